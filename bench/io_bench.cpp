@@ -1,0 +1,43 @@
+// A request's round trip: Y_IOW of the no-operation service on a handle of
+// a small device, from the issue through the handler's completion and the
+// wait on the I/O semaphore.
+//
+// Requests need the heap, the device table and the I/O semaphore, so the
+// benchmarks run inside a program life: this program has its own host
+// entry, which lets the benchmark library take its flags and then starts
+// the machine and the library's real start-up, whose MAIN runs them.
+#include "io/y_io.h"
+#include "pc_host.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+INT OPENNOTHING(HANDLE *out, const TEXT *, UWORD) {
+  return Y_IOALLOC(out, sizeof(Y_IOCB), Y_IOROOT);
+}
+
+Y_DENT NOTHING = {nullptr, "NUL", nullptr, nullptr, OPENNOTHING};
+HANDLE DEVICE;
+
+void RequestRoundTrip(benchmark::State &state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Y_IOW(DEVICE, Y_IONOP));
+}
+BENCHMARK(RequestRoundTrip);
+
+} // namespace
+
+INT MAIN() {
+  Y_INST(&NOTHING);
+  if (Y_OPEN(&DEVICE, "NUL:", 0) != 0)
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return Y_CLOSE(DEVICE) == 0 ? 0 : 1;
+}
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  PC_RUN(argc, argv);
+}

@@ -1,0 +1,124 @@
+// The INT 21h dispatcher and the process functions of DOS: display string,
+// version, memory resize, terminate and the interrupt vectors.
+#include "dos_handles.h"
+#include "dosfs.h"
+#include "pc_host.h"
+#include "pc_internal.h"
+
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void DISPLAYSTRING(PC_FRAME *f) { // 09h: DS:DX = text ended by '$'
+  const TEXT *text = Y_ARGPTR<const TEXT>(f->REGS.DX);
+  std::size_t n = 0;
+  while (n < 0x10000 && text[n] != '$')
+    ++n;
+  DOS_STDOUT(text, n);
+  PC_SETLO(f->REGS.AX, '$');
+  DOS_OK(f);
+}
+
+void SETVECTOR(PC_FRAME *f) { // 25h: AL = vector, DS:DX = routine
+  PC_SETVECT(PC_LO(f->REGS.AX), reinterpret_cast<PC_ISR>(f->REGS.DX));
+  DOS_OK(f);
+}
+
+void GETVERSION(PC_FRAME *f) { // 30h: AL = major, AH = minor
+  const PC_SETTINGS &s = PC_CONFIG();
+  f->REGS.AX = s.DOSMAJOR | (s.DOSMINOR << 8);
+  f->REGS.BX = 0;
+  f->REGS.CX = 0;
+  DOS_OK(f);
+}
+
+void GETVECTOR(PC_FRAME *f) { // 35h: AL = vector; ES:BX = routine
+  f->REGS.BX = reinterpret_cast<Y_ARG>(PC_GETVECT(PC_LO(f->REGS.AX)));
+  f->REGS.ES = 0;
+  DOS_OK(f);
+}
+
+// The paragraphs that the program's block may span, from its prefix on.
+unsigned long AVAILABLEPARAS() {
+  return (PC_DATASEG - PC_PSPSEG) + PC_CONFIG().MEMORY / 16;
+}
+
+void RESIZEMEMORY(PC_FRAME *f) { // 4Ah: ES = block, BX = paragraphs
+  if (static_cast<UWORD>(f->REGS.ES) != PC_PSPSEG) {
+    DOS_FAIL(f, 9); // invalid memory block address
+    return;
+  }
+  unsigned long available = AVAILABLEPARAS();
+  if (static_cast<UWORD>(f->REGS.BX) > available) {
+    f->REGS.BX = available > 0xFFFF ? 0xFFFF : available;
+    DOS_FAIL(f, 8); // insufficient memory
+    return;
+  }
+  DOS_OK(f);
+}
+
+void TERMINATE(PC_FRAME *f) { // 4Ch: AL = exit code
+  PC_TERMINATE(PC_LO(f->REGS.AX));
+}
+
+struct Entry {
+  UBYTE FUNCTION;
+  DOS_FUNCTION HANDLER;
+};
+const Entry FUNCTIONS[] = {
+    {0x09, DISPLAYSTRING},    {0x0D, DOS_DISKRESET},  {0x0E, DOS_SELECTDRIVE},
+    {0x19, DOS_CURRENTDRIVE}, {0x1A, DOS_SETDTA},     {0x25, SETVECTOR},
+    {0x2F, DOS_GETDTA},       {0x30, GETVERSION},     {0x35, GETVECTOR},
+    {0x36, DOS_FREESPACE},    {0x3B, DOS_CHDIR},      {0x3C, DOS_CREATE},
+    {0x3D, DOS_OPEN},         {0x3E, DOS_CLOSE},      {0x3F, DOS_READ},
+    {0x40, DOS_WRITE},        {0x42, DOS_SEEK},       {0x44, DOS_IOCTL},
+    {0x47, DOS_GETCWD},       {0x4A, RESIZEMEMORY},   {0x4C, TERMINATE},
+    {0x4E, DOS_FINDFIRST},    {0x4F, DOS_FINDNEXT},   {0x5B, DOS_CREATENEW},
+    {0x67, DOS_SETHANDLES},
+};
+
+DOS_FUNCTION TABLE[256];
+
+void INT21(PC_FRAME *f) {
+  if (DOS_FUNCTION fn = TABLE[PC_HI(f->REGS.AX)])
+    fn(f);
+  else
+    DOS_FAIL(f, 1); // invalid function number
+}
+
+std::vector<PC_SHUTDOWN> SHUTDOWNHOOKS;
+std::vector<std::function<void(int)>> TERMINATEHOOKS;
+
+} // namespace
+
+void DOS_OK(PC_FRAME *f) { f->FLAGS &= ~PC_CF; }
+void DOS_FAIL(PC_FRAME *f, UWORD dosError) {
+  f->REGS.AX = dosError;
+  f->FLAGS |= PC_CF;
+}
+
+void DOS_INSTALL() {
+  for (auto &fn : TABLE)
+    fn = nullptr;
+  for (const Entry &e : FUNCTIONS)
+    TABLE[e.FUNCTION] = e.HANDLER;
+  DOS_INITHANDLES();
+  DOSFS_INSTALL();
+  PC_SETVECT(0x21, INT21);
+}
+
+void PC_ONSHUTDOWN(PC_SHUTDOWN hook) { SHUTDOWNHOOKS.push_back(hook); }
+void PC_ONTERMINATE(std::function<void(int)> hook) {
+  TERMINATEHOOKS.push_back(std::move(hook));
+}
+
+void PC_TERMINATE(int code) {
+  for (auto it = SHUTDOWNHOOKS.rbegin(); it != SHUTDOWNHOOKS.rend(); ++it)
+    (*it)();
+  for (auto &hook : TERMINATEHOOKS)
+    hook(code & 0xFF);
+  std::fflush(nullptr);
+  ::_exit(code & 0xFF);
+}

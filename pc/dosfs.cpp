@@ -1,0 +1,586 @@
+// Drives over host directories, DOS paths resolved to host paths, and the
+// INT 21h functions on drives, directories and files by name.
+//
+// A DOS path is walked from its drive's root one component at a time: each
+// directory is listed on the host and the component found among its DOS
+// names (dosnames.cpp), so lookups fold case and reach aliases, and ".."
+// only ever takes back a component of the walk: no path leaves its root.
+#include "dosfs.h"
+
+#include "dos_handles.h"
+#include "host.h"
+
+#include <algorithm>
+#include <fcntl.h>
+
+namespace {
+
+struct DRIVE {
+  std::string ROOT;             // host directory of the root; empty: none
+  std::vector<std::string> CWD; // DOS names of the current directory
+};
+DRIVE DRIVES[DOS_DRIVES];
+int CURRENT = 2; // C:
+
+constexpr std::size_t PATHMAX = 127; // DOS's path buffer: 128 with the zero
+constexpr std::size_t CWDMAX = 63;   // what 47h's 64 bytes hold
+constexpr UWORD ATTR_READONLY = 0x01;
+constexpr UWORD ATTR_VOLUME = 0x08;
+constexpr UWORD ATTR_DIRECTORY = 0x10;
+constexpr mode_t WRITEBITS = S_IWUSR | S_IWGRP | S_IWOTH;
+
+bool VALIDDRIVE(int drive) {
+  return drive >= 0 && drive < DOS_DRIVES && !DRIVES[drive].ROOT.empty();
+}
+
+std::string JOIN(const std::vector<std::string> &parts, const char *sep) {
+  std::string out;
+  for (const std::string &p : parts)
+    out += (out.empty() ? "" : sep) + p;
+  return out;
+}
+
+std::string HOSTJOIN(const std::string &dir, const std::string &name) {
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// 0 when a host path is a directory; 3 when it is something else or
+// nothing, or the error of a host failure.
+UWORD DIRECTORYAT(int drive, const std::string &path) {
+  struct stat st{};
+  UWORD error = DOSFS_STAT(drive, path, st);
+  if (error == DOS_ENOFILE || (!error && !S_ISDIR(st.st_mode)))
+    return DOS_ENOPATH;
+  return error;
+}
+
+// The host names in a host directory, "." and ".." left out.
+UWORD HOSTNAMES(int drive, const std::string &dir,
+                std::vector<std::string> &names) {
+  DIR *d = nullptr;
+  UWORD error = DOSFS_HOSTDO(drive, false, [&] {
+    d = HOST_OPENDIR(dir.c_str());
+    return d ? 0 : -1;
+  });
+  if (error)
+    return error;
+  error = DOSFS_HOSTDO(drive, false, [&] {
+    errno = 0;
+    while (struct dirent *e = HOST_READDIR(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..")
+        names.push_back(name);
+      errno = 0;
+    }
+    return errno ? -1 : 0;
+  });
+  HOST_CLOSEDIR(d);
+  return error;
+}
+
+// The host name under which DOS name `name` lives in a host directory, or
+// an empty one.
+UWORD FINDHOST(int drive, const std::string &dir, const std::string &name,
+               std::string &host) {
+  std::vector<DOSFS_ENTRY> list;
+  if (UWORD error = DOSFS_LIST(drive, dir, list))
+    return error;
+  auto hit = std::find_if(list.begin(), list.end(), [&](const DOSFS_ENTRY &e) {
+    return e.DOSNAME == name;
+  });
+  host = hit == list.end() ? "" : hit->HOSTNAME;
+  return 0;
+}
+
+// The state of a walk down a drive's directories.
+struct WALK {
+  int DRIVE;
+  std::vector<std::string> DIRS;  // DOS names
+  std::vector<std::string> HOSTS; // the host names they were found under
+  std::string HOSTDIR() const {
+    std::string dir = DRIVES[DRIVE].ROOT;
+    for (const std::string &h : HOSTS)
+      dir = HOSTJOIN(dir, h);
+    return dir;
+  }
+};
+
+// Takes one directory component of a path; 0 or 3 (path not found), or the
+// error of a host failure.
+UWORD STEP(WALK &w, std::string_view component) {
+  if (component == ".")
+    return 0;
+  if (component == "..") {
+    if (w.DIRS.empty())
+      return DOS_ENOPATH; // a root has no parent
+    w.DIRS.pop_back();
+    w.HOSTS.pop_back();
+    return 0;
+  }
+  std::string name, host;
+  if (!DOSNAME_PARSE(component, false, name))
+    return DOS_ENOPATH;
+  std::string dir = w.HOSTDIR();
+  if (UWORD error = FINDHOST(w.DRIVE, dir, name, host))
+    return error;
+  if (host.empty())
+    return DOS_ENOPATH;
+  if (UWORD error = DIRECTORYAT(w.DRIVE, HOSTJOIN(dir, host)))
+    return error;
+  w.DIRS.push_back(name);
+  w.HOSTS.push_back(host);
+  return 0;
+}
+
+// The error for a last component that is no DOS name.
+UWORD BADNAME(DOSFS_LAST last) {
+  return last == DOSFS_LAST::FILE || last == DOSFS_LAST::PATTERN
+             ? DOS_ENOFILE
+             : DOS_ENOPATH;
+}
+
+// The program's path text, with "/" read as "\"; false when it is longer
+// than DOS takes.
+bool PATHTEXT(const TEXT *text, std::string &s) {
+  for (std::size_t i = 0; text[i]; ++i) {
+    if (i == PATHMAX)
+      return false;
+    s += text[i] == '/' ? '\\' : text[i];
+  }
+  return true;
+}
+
+// Takes the drive part off `s`; 0 or 15 (invalid drive).
+UWORD TAKEDRIVE(std::string &s, int &drive) {
+  drive = CURRENT;
+  if (s.size() < 2 || s[1] != ':')
+    return 0;
+  drive = DOSNAME_FOLD(static_cast<UBYTE>(s[0])) - 'A';
+  s.erase(0, 2);
+  return VALIDDRIVE(drive) ? 0 : DOS_EDRIVE;
+}
+
+// Walks from the root to the directory that holds the last component of
+// `s`, which is left in `last`.
+UWORD WALKTO(std::string_view s, WALK &w, std::string &last) {
+  if (!s.empty() && s[0] == '\\') {
+    s.remove_prefix(1);
+  } else {
+    for (const std::string &dir : DRIVES[w.DRIVE].CWD)
+      if (UWORD error = STEP(w, dir))
+        return error;
+  }
+  std::size_t start = 0;
+  for (std::size_t sep; (sep = s.find('\\', start)) != s.npos;
+       start = sep + 1) {
+    std::string_view component = s.substr(start, sep - start);
+    if (component.empty())
+      return DOS_ENOPATH;
+    if (UWORD error = STEP(w, component))
+      return error;
+  }
+  last = s.substr(start);
+  return 0;
+}
+
+// The last component of a path into `path`.
+UWORD TAKELAST(WALK &w, const std::string &last, DOSFS_LAST kind,
+               DOSFS_PATH &path) {
+  bool dots = last == "." || last == "..";
+  if (dots && kind != DOSFS_LAST::PATTERN) {
+    if (UWORD error = STEP(w, last))
+      return error;
+  } else if (dots) {
+    path.NAME = last;
+  } else if (!last.empty() &&
+             !DOSNAME_PARSE(last, kind == DOSFS_LAST::PATTERN, path.NAME)) {
+    return BADNAME(kind);
+  }
+  path.DRIVE = w.DRIVE;
+  path.DIRS = w.DIRS;
+  path.HOSTDIR = w.HOSTDIR();
+  if (path.NAME.empty() || kind == DOSFS_LAST::PATTERN)
+    return 0;
+  if (kind != DOSFS_LAST::DIRECTORY)
+    path.DEVICE = DOSNAME_DEVICE(path.NAME);
+  if (path.DEVICE != DOS_DEVICE::NONE)
+    return 0;
+  return FINDHOST(w.DRIVE, path.HOSTDIR, path.NAME, path.HOSTNAME);
+}
+
+// ---- Settings ---------------------------------------------------------------
+
+bool REFUSED(std::string &error, const char *setting, const std::string &why) {
+  error = std::string("YPC_") + setting + ": " + why;
+  return false;
+}
+
+// "L=text;L=text": texts by drive letter (either case), each letter at most
+// once; empty items are skipped.
+bool LETTERLIST(const char *setting, std::string (&text)[DOS_DRIVES],
+                bool (&given)[DOS_DRIVES], std::string &error) {
+  const char *value = PC_SETTING(setting);
+  std::string rest = value ? value : "";
+  while (!rest.empty()) {
+    std::size_t semi = rest.find(';');
+    std::string item = rest.substr(0, semi);
+    rest = semi == rest.npos ? "" : rest.substr(semi + 1);
+    if (item.empty())
+      continue;
+    int drive = (static_cast<UBYTE>(item[0]) | 0x20) - 'a'; // ASCII letters
+    if (item.size() < 2 || item[1] != '=' || drive < 0 || drive >= DOS_DRIVES)
+      return REFUSED(error, setting, "not LETTER=value: " + item);
+    if (given[drive])
+      return REFUSED(error, setting, item.substr(0, 1) + " given twice");
+    given[drive] = true;
+    text[drive] = item.substr(2);
+  }
+  return true;
+}
+
+std::string LETTER(int drive) { return std::string(1, char('A' + drive)); }
+
+bool LOADDRIVES(PC_SETTINGS &s, std::string &error) {
+  std::string dir[DOS_DRIVES];
+  bool given[DOS_DRIVES] = {};
+  if (!LETTERLIST("DRIVES", dir, given, error))
+    return false;
+  if (given[2] && dir[2].empty())
+    return REFUSED(error, "DRIVES", "C: is the current drive: it cannot be "
+                                    "left out");
+  if (!given[2] && HOST_GETCWD(dir[2]) != 0)
+    return REFUSED(error, "DRIVES", "the host's current directory is gone");
+  if (!given[25])
+    dir[25] = "/";
+  for (int d = 0; d < DOS_DRIVES; ++d) {
+    struct stat st{};
+    if (dir[d].empty())
+      continue;
+    if (HOST_REALPATH(dir[d].c_str(), s.DRIVES[d]) != 0 ||
+        HOST_STAT(s.DRIVES[d].c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return REFUSED(error, "DRIVES",
+                     LETTER(d) + "=" + dir[d] + ": not a host directory");
+  }
+  return true;
+}
+
+bool LOADFLOPPY(PC_SETTINGS &s, std::string &error) {
+  const char *v = PC_SETTING("FLOPPY");
+  if (!v)
+    return true;
+  int drive = v[0] && !v[1] ? (static_cast<UBYTE>(v[0]) | 0x20) - 'a' : -1;
+  if (drive != 0 && drive != 1)
+    return REFUSED(error, "FLOPPY", std::string("not A or B: ") + v);
+  if (s.DRIVES[0].empty() || !s.DRIVES[1].empty())
+    return REFUSED(error, "FLOPPY", "YPC_DRIVES must give A: and not B:");
+  s.DRIVES[1] = s.DRIVES[0];
+  s.FLOPPY = static_cast<UBYTE>(drive + 1);
+  return true;
+}
+
+bool LOADLABELS(PC_SETTINGS &s, std::string &error) {
+  std::string text[DOS_DRIVES];
+  bool given[DOS_DRIVES] = {};
+  if (!LETTERLIST("LABELS", text, given, error))
+    return false;
+  for (int d = 0; d < DOS_DRIVES; ++d) {
+    if (!given[d])
+      continue;
+    if (s.DRIVES[d].empty())
+      return REFUSED(error, "LABELS", LETTER(d) + ": no such drive");
+    if (!text[d].empty() && !DOSNAME_LABEL(text[d], s.LABELS[d]))
+      return REFUSED(error, "LABELS", text[d] + ": not a volume label");
+  }
+  return true;
+}
+
+bool LOADDRIVEMAP(PC_SETTINGS &s, std::string &error) {
+  const char *v = PC_SETTING("DRIVEMAP");
+  if (v && std::string_view(v) != "on" && std::string_view(v) != "off")
+    return REFUSED(error, "DRIVEMAP", std::string("not on or off: ") + v);
+  s.DRIVEMAP = !v || std::string_view(v) == "on";
+  return true;
+}
+
+void REPLY(PC_FRAME *f, UWORD error) {
+  if (error)
+    DOS_FAIL(f, error);
+  else
+    DOS_OK(f);
+}
+
+} // namespace
+
+UWORD DOSFS_STAT(int drive, const std::string &path, struct stat &st) {
+  return DOSFS_HOSTDO(drive, false,
+                      [&] { return HOST_STAT(path.c_str(), &st); });
+}
+
+bool DOSFS_LOADSETTINGS(PC_SETTINGS &s, std::string &error) {
+  return LOADDRIVES(s, error) && LOADFLOPPY(s, error) &&
+         LOADLABELS(s, error) && LOADDRIVEMAP(s, error);
+}
+
+void DOSFS_INSTALL() {
+  const PC_SETTINGS &s = PC_CONFIG();
+  for (int d = 0; d < DOS_DRIVES; ++d)
+    DRIVES[d] = {s.DRIVES[d], {}};
+  CURRENT = 2;
+  DOSDIR_INSTALL();
+}
+
+const std::string *DOSFS_DRIVEROOT(int drive) {
+  return VALIDDRIVE(drive) ? &DRIVES[drive].ROOT : nullptr;
+}
+
+int DOSFS_DRIVEOF(UBYTE code) {
+  int drive = code == 0 ? CURRENT : code - 1;
+  return VALIDDRIVE(drive) ? drive : -1;
+}
+
+UWORD DOSFS_LIST(int drive, const std::string &hostdir,
+                 std::vector<DOSFS_ENTRY> &list) {
+  std::vector<std::string> hosts;
+  if (UWORD error = HOSTNAMES(drive, hostdir, hosts))
+    return error;
+  std::sort(hosts.begin(), hosts.end());
+  std::vector<std::string> names = DOSNAME_ASSIGN(hosts);
+  list.clear();
+  for (std::size_t i = 0; i < hosts.size(); ++i)
+    if (!names[i].empty())
+      list.push_back({names[i], hosts[i]});
+  return 0;
+}
+
+UWORD DOSFS_RESOLVE(const TEXT *text, DOSFS_LAST last, DOSFS_PATH &path) {
+  std::string s;
+  if (!PATHTEXT(text, s))
+    return DOS_ENOPATH;
+  if (s.empty())
+    return BADNAME(last);
+  WALK w{};
+  if (UWORD error = TAKEDRIVE(s, w.DRIVE))
+    return error;
+  std::string component;
+  if (UWORD error = WALKTO(s, w, component))
+    return error;
+  return TAKELAST(w, component, last, path);
+}
+
+std::string DOSFS_HOSTPATH(const DOSFS_PATH &path, const std::string &host) {
+  return HOSTJOIN(path.HOSTDIR, host);
+}
+
+// ---- Drives and directories ------------------------------------------------
+
+void DOS_SELECTDRIVE(PC_FRAME *f) { // 0Eh: DL = drive; AL = drive count
+  int drive = PC_LO(f->REGS.DX);
+  if (VALIDDRIVE(drive))
+    CURRENT = drive;
+  PC_SETLO(f->REGS.AX, DOS_DRIVES);
+  DOS_OK(f);
+}
+
+void DOS_CURRENTDRIVE(PC_FRAME *f) { // 19h: AL = drive
+  PC_SETLO(f->REGS.AX, static_cast<UBYTE>(CURRENT));
+  DOS_OK(f);
+}
+
+void DOS_CHDIR(PC_FRAME *f) { // 3Bh: DS:DX = path
+  DOSFS_PATH path;
+  UWORD error = DOSFS_RESOLVE(Y_ARGPTR<const TEXT>(f->REGS.DX),
+                              DOSFS_LAST::DIRECTORY, path);
+  if (!error && !path.NAME.empty()) {
+    error = path.HOSTNAME.empty()
+                ? DOS_ENOPATH
+                : DIRECTORYAT(path.DRIVE, DOSFS_HOSTPATH(path, path.HOSTNAME));
+    path.DIRS.push_back(path.NAME);
+  }
+  if (!error && JOIN(path.DIRS, "\\").size() > CWDMAX)
+    error = DOS_ENOPATH;
+  if (!error)
+    DRIVES[path.DRIVE].CWD = path.DIRS;
+  REPLY(f, error);
+}
+
+void DOS_GETCWD(PC_FRAME *f) { // 47h: DL = drive (0 = current), DS:SI
+  int drive = DOSFS_DRIVEOF(PC_LO(f->REGS.DX));
+  if (drive < 0) {
+    DOS_FAIL(f, DOS_EDRIVE);
+    return;
+  }
+  std::string cwd = JOIN(DRIVES[drive].CWD, "\\");
+  TEXT *buffer = Y_ARGPTR<TEXT>(f->REGS.SI);
+  std::copy(cwd.begin(), cwd.end(), buffer);
+  buffer[cwd.size()] = 0;
+  f->REGS.AX = 0x0100;
+  DOS_OK(f);
+}
+
+// ---- Files by name ---------------------------------------------------------
+
+namespace {
+
+// Access code (3Dh AL bits 0-2) to host open flags.
+const int OPENFLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
+
+// Whether 3Dh's AL is an access and sharing code that DOS takes. DOS 2
+// reads the access code only.
+bool VALIDOPENCODE(UBYTE al) {
+  if ((al & 0x07) > DOS_READWRITE)
+    return false;
+  if (PC_CONFIG().DOSMAJOR < 3)
+    return true;
+  return (al & 0x08) == 0 && ((al >> 4) & 0x07) <= 4;
+}
+
+// Gives the process a handle for an open file; AX = the handle. On failure
+// the host descriptor is closed.
+void INSTALL(PC_FRAME *f, const DOS_FILESPEC &spec) {
+  UWORD handle = 0;
+  UWORD error = DOS_NEWHANDLE(spec, &handle);
+  if (error) {
+    if (spec.FD >= 0)
+      HOST_CLOSE(spec.FD);
+    DOS_FAIL(f, error);
+    return;
+  }
+  f->REGS.AX = handle;
+  DOS_OK(f);
+}
+
+// CON is the console; NUL, and PRN and AUX (no printer and no serial line
+// stand behind them), discard what is written and read nothing.
+void OPENDEVICE(PC_FRAME *f, const DOSFS_PATH &path, UBYTE access) {
+  DOS_FILESPEC spec;
+  spec.KIND = path.DEVICE == DOS_DEVICE::CON ? DOS_CONSOLE : DOS_NUL;
+  spec.ACCESS = access;
+  spec.DRIVE = static_cast<UBYTE>(path.DRIVE);
+  INSTALL(f, spec);
+}
+
+// Opens an existing entry's host file with `flags`, after DOS's checks:
+// only regular files, and no writing to a read-only one.
+void OPENHOST(PC_FRAME *f, const DOSFS_PATH &path, UBYTE access, UBYTE sharing,
+              int flags) {
+  std::string host = DOSFS_HOSTPATH(path, path.HOSTNAME);
+  struct stat st{};
+  UWORD error = DOSFS_STAT(path.DRIVE, host, st);
+  if (!error && !S_ISREG(st.st_mode))
+    error = DOS_EACCES;
+  bool readonly = (st.st_mode & WRITEBITS) == 0;
+  if (!error && readonly && (flags & O_ACCMODE) != O_RDONLY)
+    error = DOS_EACCES;
+  int fd = -1;
+  if (!error)
+    error = DOSFS_HOSTDO(path.DRIVE, (flags & O_ACCMODE) != O_RDONLY, [&] {
+      return fd = HOST_OPEN(host.c_str(), flags | O_CLOEXEC);
+    });
+  if (error) {
+    DOS_FAIL(f, error);
+    return;
+  }
+  INSTALL(f, {DOS_HOSTFILE, fd, access, sharing,
+              static_cast<UBYTE>(path.DRIVE), host, readonly});
+}
+
+// Creates a new host file under the DOS name, upper case.
+void CREATEHOST(PC_FRAME *f, const DOSFS_PATH &path, UWORD attributes) {
+  std::string host = DOSFS_HOSTPATH(path, CP850_TOUTF8(path.NAME));
+  bool readonly = attributes & ATTR_READONLY;
+  int fd = -1;
+  UWORD error = DOSFS_HOSTDO(path.DRIVE, true, [&] {
+    return fd = HOST_OPEN(host.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                          readonly ? 0444 : 0666);
+  });
+  if (error) {
+    DOS_FAIL(f, error);
+    return;
+  }
+  INSTALL(f, {DOS_HOSTFILE, fd, DOS_READWRITE, 0,
+              static_cast<UBYTE>(path.DRIVE), host, readonly});
+}
+
+// The path of a create; false, having failed the call, when the
+// attributes or the name refuse it.
+bool CREATEPATH(PC_FRAME *f, DOSFS_PATH &path) {
+  UWORD error = 0;
+  if (f->REGS.CX & (ATTR_VOLUME | ATTR_DIRECTORY))
+    error = DOS_EACCES; // labels and directories are not made this way
+  else
+    error = DOSFS_RESOLVE(Y_ARGPTR<const TEXT>(f->REGS.DX),
+                          DOSFS_LAST::NEWFILE, path);
+  if (!error && path.NAME.empty())
+    error = DOS_EACCES; // the path names a directory
+  if (error)
+    DOS_FAIL(f, error);
+  return !error;
+}
+
+} // namespace
+
+void DOS_OPEN(PC_FRAME *f) { // 3Dh: AL = access and sharing, DS:DX = path
+  UBYTE al = PC_LO(f->REGS.AX);
+  if (!VALIDOPENCODE(al)) {
+    DOS_FAIL(f, DOS_EACCESSCODE);
+    return;
+  }
+  UBYTE access = al & 0x07;
+  UBYTE sharing = PC_CONFIG().DOSMAJOR < 3 ? 0 : (al >> 4) & 0x07;
+  DOSFS_PATH path;
+  UWORD error = DOSFS_RESOLVE(Y_ARGPTR<const TEXT>(f->REGS.DX),
+                              DOSFS_LAST::FILE, path);
+  if (!error && path.DEVICE != DOS_DEVICE::NONE) {
+    OPENDEVICE(f, path, access);
+    return;
+  }
+  if (!error && path.NAME.empty())
+    error = DOS_EACCES; // a directory is no file
+  else if (!error && path.HOSTNAME.empty())
+    error = DOS_ENOFILE;
+  if (error) {
+    DOS_FAIL(f, error);
+    return;
+  }
+  OPENHOST(f, path, access, sharing, OPENFLAGS[access]);
+}
+
+void DOS_CREATE(PC_FRAME *f) { // 3Ch: CX = attributes, DS:DX = path
+  DOSFS_PATH path;
+  if (!CREATEPATH(f, path))
+    return;
+  if (path.DEVICE != DOS_DEVICE::NONE)
+    OPENDEVICE(f, path, DOS_READWRITE);
+  else if (path.HOSTNAME.empty())
+    CREATEHOST(f, path, f->REGS.CX);
+  else
+    OPENHOST(f, path, DOS_READWRITE, 0, O_RDWR | O_TRUNC);
+}
+
+void DOS_CREATENEW(PC_FRAME *f) { // 5Bh: CX = attributes, DS:DX = path
+  if (PC_CONFIG().DOSMAJOR < 3) {
+    DOS_FAIL(f, DOS_EFUNCTION); // DOS 3 brought this function
+    return;
+  }
+  DOSFS_PATH path;
+  if (!CREATEPATH(f, path))
+    return;
+  if (path.DEVICE != DOS_DEVICE::NONE)
+    OPENDEVICE(f, path, DOS_READWRITE);
+  else if (path.HOSTNAME.empty())
+    CREATEHOST(f, path, f->REGS.CX);
+  else
+    DOS_FAIL(f, DOS_EEXIST);
+}
+
+// 0Dh. DOS's buffers never hold unwritten data here (writes go through to
+// the host at once), so a disk reset asks the host to put every open file
+// on its disk.
+void DOS_DISKRESET(PC_FRAME *f) {
+  for (UWORD h = 0; h < DOS_MAXHANDLES; ++h)
+    if (const DOS_OPENFILE *file = DOS_FILEOF(h);
+        file && file->KIND == DOS_HOSTFILE)
+      HOST_FSYNC(file->FD);
+  DOS_OK(f);
+}

@@ -1,0 +1,55 @@
+// The platform interface: the only way the library reaches the machine.
+// It stands for what a real-mode DOS program sees of the PC: software
+// interrupts, the processor's flags word, the program prefix and the other
+// real-mode memory areas, and the I/O ports.
+#pragma once
+
+#include "ytypes.h"
+
+// Register block of a software interrupt. Each register is an argument
+// word: a number is its 16-bit value; where DOS takes or returns a
+// segment:offset address of the program's own data, the offset register
+// carries the host pointer (a flat model) and the segment is not used.
+struct Y_REGS {
+  Y_ARG AX, BX, CX, DX, SI, DI, ES, DS;
+};
+
+// Bits of the flags word.
+constexpr UWORD PC_CF = 0x0001; // carry: DOS sets it on failure
+constexpr UWORD PC_IF = 0x0200; // interrupt enable
+
+// An interrupt service routine: reads and writes the registers and the
+// flags word as the interrupted code left them.
+struct PC_FRAME {
+  Y_REGS REGS;
+  UWORD FLAGS;
+};
+typedef void (*PC_ISR)(PC_FRAME *frame);
+
+// Performs software interrupt `number` through the vector table; returns
+// the flags word the routine left. The interrupt flag of the caller is kept.
+UWORD PC_INT(UBYTE number, Y_REGS *regs);
+
+// The processor's flags word and interrupt flag.
+UWORD PC_PUSHF();
+void PC_POPF(UWORD flags);
+void PC_CLI();
+void PC_STI();
+// One turn of a busy-wait loop: pending hardware interrupts run here while
+// interrupts are enabled.
+void PC_PAUSE();
+
+// The program's data segment register, as a segment number.
+UWORD PC_DS();
+
+// Host address of real-mode memory at seg:off, or null when the area is not
+// mapped (or `size` bytes from there would leave it).
+void *PC_REALPTR(UWORD seg, UWORD off, std::size_t size = 1);
+
+// I/O ports.
+UBYTE PC_INB(UWORD port);
+void PC_OUTB(UWORD port, UBYTE value);
+
+// The start-up entry of the program, entered by the stand-in's loader with
+// ES = the program prefix segment. Provided by the library.
+[[noreturn]] void Y_ENTRY(UWORD es);

@@ -1,0 +1,16 @@
+// The stand-in as the host sees it: the loader and the hooks of tests.
+#pragma once
+
+#include <functional>
+
+// Builds the machine from the settings and the host's arguments and
+// environment, loads the program and enters it. Does not return: the
+// program ends through DOS, which ends the host process.
+[[noreturn]] void PC_RUN(int argc, char **argv);
+
+// A simulated hardware interrupt: `isr` runs at the `after`-th busy-wait
+// turn from now (or later) while interrupts are enabled.
+void PC_RAISE(std::function<void()> isr, unsigned after = 0);
+
+// Called right before the host process ends, with the DOS exit code.
+void PC_ONTERMINATE(std::function<void(int)> hook);

@@ -1,0 +1,108 @@
+// Interfaces between the modules of the stand-in. Not seen by the library.
+#pragma once
+
+#include "pc.h"
+
+#include <cstddef>
+#include <string>
+
+// ---- Real-mode memory map --------------------------------------------
+constexpr UWORD PC_BDASEG = 0x0040;  // BIOS data area
+constexpr UWORD PC_ENVSEG = 0x0800;  // environment block (32 KB at most)
+constexpr UWORD PC_PSPSEG = 0x1000;  // program segment prefix
+constexpr UWORD PC_DATASEG = 0x1010; // the program's data segment (64 KB)
+constexpr UWORD PC_CGASEG = 0xB800;  // colour text video memory
+constexpr UWORD PC_MDASEG = 0xB000;  // monochrome text video memory
+constexpr std::size_t PC_ENVSIZE = 0x8000;
+
+// Program segment prefix offsets.
+constexpr UWORD PSP_MEMTOP = 0x02;  // segment just past the program's memory
+constexpr UWORD PSP_ENVSEG = 0x2C;  // environment segment
+constexpr UWORD PSP_TAILLEN = 0x80; // command tail length
+constexpr UWORD PSP_TAIL = 0x81;    // command tail text, ended by CR
+
+// Clears every real-mode area to its power-on contents.
+void PC_RESETMEMORY();
+
+// ---- Processor ---------------------------------------------------------
+PC_ISR PC_GETVECT(UBYTE number);
+void PC_SETVECT(UBYTE number, PC_ISR isr);
+void PC_RESETCPU();
+
+// ---- Settings (environment variables YPC_*) ----------------------------
+struct PC_SETTINGS {
+  UBYTE DOSMAJOR = 5; // the version that function 30h reports
+  UBYTE DOSMINOR = 0;
+  unsigned long MEMORY = 0x10000; // bytes DOS gives from the data segment on
+  std::string DRIVES[26]; // host roots of A: to Z:, empty where no drive is
+  std::string LABELS[26]; // volume labels (code page 850), empty for none
+  UBYTE FLOPPY = 0;       // a diskette drive known as A: (1) or B: (2), or 0
+  bool DRIVEMAP = true;   // function 440Eh is supported
+  bool MONOCHROME = false; // the BIOS reports a monochrome adapter
+  std::string SCREENDUMP;  // host file that receives the screen's text at exit
+};
+const PC_SETTINGS &PC_CONFIG();
+// Reads the settings from the host environment; false with a message in
+// `error` when a setting is malformed.
+bool PC_LOADSETTINGS(std::string &error);
+// The text of setting YPC_<name>, or null.
+const char *PC_SETTING(const char *name);
+
+// ---- DOS -----------------------------------------------------------------
+typedef void (*DOS_FUNCTION)(PC_FRAME *frame);
+void DOS_INSTALL();   // puts the INT 21h handler in place
+void DOS_OK(PC_FRAME *f);
+void DOS_FAIL(PC_FRAME *f, UWORD dosError);
+inline UBYTE PC_LO(Y_ARG r) { return static_cast<UBYTE>(r); }
+inline UBYTE PC_HI(Y_ARG r) { return static_cast<UBYTE>(r >> 8); }
+inline void PC_SETLO(Y_ARG &r, UBYTE v) { r = (r & 0xFF00u) | v; }
+inline void PC_SETHI(Y_ARG &r, UBYTE v) { r = (r & 0x00FFu) | (v << 8); }
+
+// Writes bytes to DOS standard output as the console does (used by 09h).
+void DOS_STDOUT(const void *bytes, std::size_t n);
+
+// Ends the host process with the DOS exit code after the shutdown hooks
+// (registered in order, run in reverse) have run.
+typedef void (*PC_SHUTDOWN)();
+void PC_ONSHUTDOWN(PC_SHUTDOWN hook);
+[[noreturn]] void PC_TERMINATE(int code);
+
+// ---- Display adapter, video BIOS and the terminal mirror ------------------
+// Screen geometry of the text modes: 80 by 25 cells of character and
+// attribute in page 0 of the adapter's memory.
+constexpr int PC_COLUMNS = 80;
+constexpr int PC_ROWS = 25;
+constexpr std::size_t PC_PAGEBYTES = PC_COLUMNS * PC_ROWS * 2;
+
+// The adapter (video.cpp): its text memory, CRT controller, mode control and
+// status ports, and the timer's channel 2 with the speaker port.
+void VIDEO_INSTALL(bool mono);
+bool VIDEO_MONO();
+UBYTE *VIDEO_PAGE();
+UWORD VIDEO_CRTCPORT(); // index port: 3D4h colour, 3B4h monochrome
+UWORD VIDEO_CURSOR();   // cursor location of the CRT controller
+bool VIDEO_BLINK();     // attribute bit 7 blinks (else: bright background)
+
+// The video BIOS (bios.cpp): INT 10h and 11h, the data area's video fields
+// and the screen as the program finds it.
+void BIOS_INSTALL();
+
+// The terminal mirror (mirror.cpp) shows the screen on the user's terminal
+// when standard output is one.
+struct MIRROR_ORIGIN {
+  UBYTE ROW, COLUMN; // where the terminal's cursor stands, on the 80x25 screen
+};
+// Finds the terminal and its cursor; row 0, column 0 when there is none.
+MIRROR_ORIGIN MIRROR_OPEN();
+// Takes the screen as the BIOS left it as what the terminal shows, and
+// starts showing the program's changes.
+void MIRROR_START();
+void MIRROR_BELL();
+// The stand-in's entry points (ports, interrupts, busy-wait turns) poll the
+// mirror; only every so many polls look at the clock.
+extern unsigned MIRROR_COUNTDOWN;
+void MIRROR_TICK();
+inline void MIRROR_POLL() {
+  if (--MIRROR_COUNTDOWN == 0)
+    MIRROR_TICK();
+}

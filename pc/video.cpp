@@ -1,0 +1,137 @@
+// The display adapter and the speaker as the ports show them: the 6845 CRT
+// controller, the mode control and status registers of the colour or the
+// monochrome adapter, the timer's channel 2 and the speaker port 61h.
+#include "pc_internal.h"
+
+namespace {
+
+// Ports of the adapter, as offsets from its CRT controller's index port.
+constexpr UWORD COLOURCRTC = 0x3D4;
+constexpr UWORD MONOCRTC = 0x3B4;
+constexpr UWORD CRTC_INDEX = 0;   // selects a 6845 register
+constexpr UWORD CRTC_DATA = 1;    // the selected register
+constexpr UWORD MODECONTROL = 4;  // mode control register (write only)
+constexpr UWORD STATUS = 6;       // status register (read only)
+constexpr UWORD ADAPTERPORTS = 8; // ports from the index port on
+
+// 6845 registers: 0 to 13 are write only, 14 to 17 readable.
+constexpr UBYTE CRTC_REGISTERS = 18;
+constexpr UBYTE CRTC_CURSORHIGH = 14; // cursor location, high byte
+constexpr UBYTE CRTC_CURSORLOW = 15;  // cursor location, low byte
+constexpr UBYTE CRTC_FIRSTREADABLE = 14;
+
+// Status bits: bit 0 display enable (low while the beam draws), bit 3
+// vertical retrace. Every read flips both, so that a wait for either state
+// ends by the second read.
+constexpr UBYTE STATUS_RETRACE = 0x09;
+
+constexpr UBYTE MODE_BLINK = 0x20; // attribute bit 7 blinks
+
+// The programmable interval timer's channel 2 (ports 42h and 43h) drives
+// the speaker; port 61h bit 0 gates the timer, bit 1 connects it to the
+// speaker.
+constexpr UWORD SPEAKERPORT = 0x61;
+constexpr UBYTE SPEAKER_ON = 0x03;
+
+constexpr UBYTE OPENBUS = 0xFF; // what a read of no device returns
+
+struct Adapter {
+  bool MONO = false;
+  UWORD CRTC = COLOURCRTC;
+  UBYTE INDEX = 0;
+  UBYTE REGISTERS[CRTC_REGISTERS] = {};
+  UBYTE MODE = 0;
+  UBYTE STATUSBITS = STATUS_RETRACE;
+};
+
+Adapter ADAPTER;
+UBYTE SPEAKER = 0;
+
+bool ADAPTERPORT(UWORD port) {
+  return port >= ADAPTER.CRTC && port < ADAPTER.CRTC + ADAPTERPORTS;
+}
+
+UBYTE ADAPTERIN(UWORD offset) {
+  switch (offset) {
+  case CRTC_DATA:
+    return ADAPTER.INDEX >= CRTC_FIRSTREADABLE &&
+                   ADAPTER.INDEX < CRTC_REGISTERS
+               ? ADAPTER.REGISTERS[ADAPTER.INDEX]
+               : OPENBUS;
+  case STATUS:
+    ADAPTER.STATUSBITS ^= STATUS_RETRACE;
+    return ADAPTER.STATUSBITS;
+  default:
+    return OPENBUS;
+  }
+}
+
+void ADAPTEROUT(UWORD offset, UBYTE value) {
+  switch (offset) {
+  case CRTC_INDEX:
+    ADAPTER.INDEX = value & 0x1F;
+    break;
+  case CRTC_DATA:
+    if (ADAPTER.INDEX < CRTC_REGISTERS)
+      ADAPTER.REGISTERS[ADAPTER.INDEX] = value;
+    break;
+  case MODECONTROL:
+    ADAPTER.MODE = value;
+    break;
+  default:
+    break;
+  }
+}
+
+// The tone is heard as the terminal's bell, once each time the speaker is
+// switched on; its pitch (the timer's divisor) is not reproduced, so the
+// timer's ports take their bytes without effect, as ports without a device
+// do.
+void SPEAKEROUT(UBYTE value) {
+  bool wasOn = (SPEAKER & SPEAKER_ON) == SPEAKER_ON;
+  SPEAKER = value;
+  if (!wasOn && (value & SPEAKER_ON) == SPEAKER_ON)
+    MIRROR_BELL();
+}
+
+} // namespace
+
+void VIDEO_INSTALL(bool mono) {
+  ADAPTER = Adapter{};
+  ADAPTER.MONO = mono;
+  ADAPTER.CRTC = mono ? MONOCRTC : COLOURCRTC;
+  SPEAKER = 0;
+}
+
+bool VIDEO_MONO() { return ADAPTER.MONO; }
+
+UBYTE *VIDEO_PAGE() {
+  return static_cast<UBYTE *>(
+      PC_REALPTR(ADAPTER.MONO ? PC_MDASEG : PC_CGASEG, 0, PC_PAGEBYTES));
+}
+
+UWORD VIDEO_CRTCPORT() { return ADAPTER.CRTC; }
+
+UWORD VIDEO_CURSOR() {
+  return static_cast<UWORD>(ADAPTER.REGISTERS[CRTC_CURSORHIGH] << 8 |
+                            ADAPTER.REGISTERS[CRTC_CURSORLOW]);
+}
+
+bool VIDEO_BLINK() { return ADAPTER.MODE & MODE_BLINK; }
+
+UBYTE PC_INB(UWORD port) {
+  MIRROR_POLL();
+  if (ADAPTERPORT(port))
+    return ADAPTERIN(port - ADAPTER.CRTC);
+  if (port == SPEAKERPORT)
+    return SPEAKER;
+  return OPENBUS;
+}
+
+void PC_OUTB(UWORD port, UBYTE value) {
+  MIRROR_POLL();
+  if (ADAPTERPORT(port))
+    ADAPTEROUT(port - ADAPTER.CRTC, value);
+  else if (port == SPEAKERPORT)
+    SPEAKEROUT(value);
+}

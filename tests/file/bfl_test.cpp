@@ -1,0 +1,608 @@
+// The binary file device "BFL" on host files: every open mode on DOS 2 and
+// DOS 3 and later, temporary names, reads, writes, seeks, cutting and
+// extending, and what a full disk, a failing disk, a read-only file, an
+// exhausted heap and an exhausted handle table do to it.
+#include "filing.h"
+
+#include "host.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+#include <tuple>
+
+namespace {
+
+using filing::Filing;
+using filing::NOLEAKS;
+
+const std::string TEN = "0123456789";
+const std::array<const char *, 2> VERSIONS = {"2.11", "3.30"};
+
+HANDLE OPEN(const TEXT *name, UWORD mode) {
+  HANDLE h = 0;
+  INT result = Y_OPEN(&h, name, mode);
+  EXPECT_EQ(result, 0) << name;
+  return result == 0 ? h : 0;
+}
+
+LONG SEEK(HANDLE h, INT mode, LONG offset) {
+  EXPECT_EQ(Y_SEEK(h, mode, &offset), 0);
+  return offset;
+}
+
+LONG POSITION(HANDLE h) { return SEEK(h, Y_SEEKCUR, 0); }
+
+// The length the device keeps; the position is left as it was.
+LONG LENGTH(HANDLE h) {
+  LONG at = POSITION(h);
+  LONG length = SEEK(h, Y_SEEKEND, 0);
+  SEEK(h, Y_SEEKSET, at);
+  return length;
+}
+
+INT SETEND(HANDLE h, LONG length) {
+  return Y_IOW(h, Y_IOSETEOF, Y_PTRARG(&length));
+}
+
+std::string READ(HANDLE h, INT count) {
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  INT got = Y_READ(h, bytes.data(), count);
+  EXPECT_GE(got, 0);
+  bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  return bytes;
+}
+
+INT WRITE(HANDLE h, const std::string &bytes) {
+  return Y_WRITE(h, bytes.data(), static_cast<INT>(bytes.size()));
+}
+
+// ---- Open modes ------------------------------------------------------------
+
+struct OPENROW {
+  UWORD MODE;
+  const char *BEFORE; // the file's bytes before the open; null: no file
+  INT RESULT;
+  LONG POS, LEN;     // after a successful open
+  const char *AFTER; // the file's bytes after the close; null: no file
+};
+
+void PrintTo(const OPENROW &row, std::ostream *os) {
+  *os << "mode 0x" << std::hex << row.MODE << (row.BEFORE ? " on a file" : "");
+}
+
+class OpenModes
+    : public Filing,
+      public ::testing::WithParamInterface<std::tuple<OPENROW, const char *>> {
+};
+
+TEST_P(OpenModes, OpensCreatesOrRefusesAndLeavesNothingBehind) {
+  auto [row, dos] = GetParam();
+  if (row.BEFORE)
+    write("DATA.BIN", row.BEFORE);
+  life(
+      [row] {
+        NOLEAKS noleaks;
+        HANDLE h = 77;
+        ASSERT_EQ(Y_OPEN(&h, "BFL:DATA.BIN", row.MODE), row.RESULT);
+        if (row.RESULT != 0) {
+          EXPECT_EQ(h, 77);
+          return;
+        }
+        EXPECT_EQ(POSITION(h), row.POS);
+        EXPECT_EQ(LENGTH(h), row.LEN);
+        EXPECT_EQ(Y_CLOSE(h), 0);
+      },
+      dos);
+  EXPECT_EQ(exists("DATA.BIN"), row.AFTER != nullptr);
+  if (row.AFTER) {
+    EXPECT_EQ(read("DATA.BIN"), row.AFTER);
+  }
+}
+
+const char *const DIGITS = "0123456789";
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, OpenModes,
+    ::testing::Combine(
+        ::testing::Values(
+            OPENROW{0x0000, DIGITS, 0, 0, 10, DIGITS},
+            OPENROW{0x0300, DIGITS, 0, 0, 10, DIGITS},
+            OPENROW{0x0500, DIGITS, 0, 0, 10, DIGITS},
+            OPENROW{0x0003, DIGITS, 0, 10, 10, DIGITS},
+            OPENROW{0x0103, DIGITS, 0, 10, 10, DIGITS},
+            OPENROW{0x0000, nullptr, Y_ENOFILE, 0, 0, nullptr},
+            OPENROW{0x0103, nullptr, Y_ENOFILE, 0, 0, nullptr},
+            OPENROW{0x0101, DIGITS, Y_EEXISTS, 0, 0, DIGITS},
+            OPENROW{0x0101, nullptr, 0, 0, 0, ""},
+            OPENROW{0x0001, nullptr, 0, 0, 0, ""},
+            OPENROW{0x0102, DIGITS, 0, 0, 0, ""},
+            OPENROW{0x0102, nullptr, 0, 0, 0, ""},
+            OPENROW{0x0105, nullptr, Y_EBADOP, 0, 0, nullptr},
+            OPENROW{0x010F, DIGITS, Y_EBADOP, 0, 0, DIGITS}),
+        ::testing::ValuesIn(VERSIONS)));
+
+// Whatever creates the file, only 0x0100 lets the handle write.
+TEST_F(Filing, HandleWithoutWriteAccessRefusesWritesFlushesAndCuts) {
+  write("DATA.BIN", TEN);
+  life([] {
+    for (UWORD mode : {UWORD{0x0000}, UWORD{0x0003}}) {
+      HANDLE h = OPEN("DATA.BIN", mode);
+      EXPECT_EQ(WRITE(h, "xy"), Y_EREADONLY);
+      EXPECT_EQ(Y_IOW(h, Y_IOFLUSH), Y_EREADONLY);
+      EXPECT_EQ(SETEND(h, 4), Y_EREADONLY);
+      EXPECT_EQ(Y_CLOSE(h), 0);
+    }
+    HANDLE created = OPEN("NEW.BIN", 0x0001);
+    EXPECT_EQ(WRITE(created, "xy"), Y_EREADONLY);
+    EXPECT_EQ(Y_CLOSE(created), 0);
+  });
+  EXPECT_EQ(read("DATA.BIN"), TEN);
+  EXPECT_EQ(read("NEW.BIN"), "");
+}
+
+TEST_F(Filing, ReadOnlyHostFileOpensForReadingOnly) {
+  write("RO.BIN", TEN);
+  ::chmod(host("RO.BIN").c_str(), 0444);
+  life([] {
+    NOLEAKS noleaks;
+    HANDLE h = 77;
+    EXPECT_EQ(Y_OPEN(&h, "RO.BIN", 0x0300), Y_EACCESS);
+    EXPECT_EQ(Y_OPEN(&h, "RO.BIN", 0x0102), Y_EACCESS);
+    EXPECT_EQ(h, 77);
+    h = OPEN("RO.BIN", 0x0000);
+    EXPECT_EQ(READ(h, 16), TEN);
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+  EXPECT_EQ(read("RO.BIN"), TEN);
+}
+
+TEST_F(Filing, NameThatTheParserRefusesIsItsError) {
+  life([] {
+    NOLEAKS noleaks;
+    HANDLE h = 77;
+    EXPECT_EQ(Y_OPEN(&h, "BFL:NET::X", 0x0102), Y_ENOFS);
+    EXPECT_EQ(Y_OPEN(&h, "BFL:ABCDEFGHI.BIN", 0x0102), Y_EBADNAME);
+    EXPECT_EQ(Y_OPEN(&h, "BFL:\\NONE\\X.BIN", 0x0102), Y_ENODIR);
+    EXPECT_EQ(h, 77);
+  });
+}
+
+// ---- Temporary files ------------------------------------------------------
+
+class TemporaryFiles : public Filing,
+                       public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(TemporaryFiles, TakesTheFirstFreeLetterAndWritesTheNameBack) {
+  mkdir("TMP");
+  write("TMP/FTMPTMPA.TMP", "a");
+  write("TMP/FTMPTMPB.TMP", "b");
+  life(
+      [] {
+        NOLEAKS noleaks;
+        TEXT name[Y_FSPECSIZE] = "\\tmp\\";
+        HANDLE h = OPEN(name, Y_OMTEMP);
+        EXPECT_STREQ(name, "LOC::C:\\TMP\\ftmptmpc.tmp");
+        EXPECT_EQ(WRITE(h, "new"), 0);
+        EXPECT_EQ(Y_CLOSE(h), 0);
+      },
+      GetParam());
+  EXPECT_EQ(read("TMP/FTMPTMPA.TMP"), "a");
+  EXPECT_EQ(read("TMP/FTMPTMPB.TMP"), "b");
+  EXPECT_EQ(read("TMP/FTMPTMPC.TMP"), "new");
+}
+
+TEST_P(TemporaryFiles, AllTwentySixNamesTakenIsAGeneralFailure) {
+  mkdir("TMP");
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    write(std::string("TMP/FTMPTMP") + letter + ".TMP", std::string(1, letter));
+  life(
+      [] {
+        NOLEAKS noleaks;
+        TEXT name[Y_FSPECSIZE] = "\\TMP\\X";
+        HANDLE h = 77;
+        EXPECT_EQ(Y_OPEN(&h, name, Y_OMTEMP), Y_EGENERAL);
+        EXPECT_EQ(h, 77);
+      },
+      GetParam());
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    EXPECT_EQ(read(std::string("TMP/FTMPTMP") + letter + ".TMP"),
+              std::string(1, letter));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, TemporaryFiles, ::testing::ValuesIn(VERSIONS));
+
+// ---- Reading and writing ---------------------------------------------------
+
+TEST_F(Filing, ReadStopsAtTheEndAndThenReportsIt) {
+  write("DATA.BIN", TEN);
+  life([] {
+    HANDLE h = OPEN("BFL:DATA.BIN", 0x0000);
+    TEXT buffer[32];
+    EXPECT_EQ(Y_READ(h, buffer, 0), 0);
+    EXPECT_EQ(Y_READ(h, buffer, Y_MAXREAD + 1), Y_EARGS);
+    EXPECT_EQ(Y_READ(h, buffer, -1), Y_EARGS);
+    EXPECT_EQ(POSITION(h), 0);
+    EXPECT_EQ(READ(h, 4), "0123");
+    EXPECT_EQ(READ(h, 16), "456789");
+    EXPECT_EQ(Y_READ(h, buffer, 16), Y_EEOF);
+    EXPECT_EQ(Y_READ(h, buffer, 0), Y_EEOF);
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+}
+
+TEST_F(Filing, WritesOverwriteAndExtendAndReadBack) {
+  write("DATA.BIN", TEN);
+  life([] {
+    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    EXPECT_EQ(WRITE(h, "ab"), 0);
+    EXPECT_EQ(POSITION(h), 2);
+    SEEK(h, Y_SEEKSET, 8);
+    EXPECT_EQ(WRITE(h, "WXYZ"), 0);
+    EXPECT_EQ(WRITE(h, ""), 0);
+    EXPECT_EQ(POSITION(h), 12);
+    EXPECT_EQ(LENGTH(h), 12);
+    SEEK(h, Y_SEEKSET, 0);
+    EXPECT_EQ(READ(h, 100), "ab234567WXYZ");
+    EXPECT_EQ(Y_IOW(h, Y_IOFLUSH), 0);
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+  EXPECT_EQ(read("DATA.BIN"), "ab234567WXYZ");
+}
+
+TEST_F(Filing, OpenToAppendWritesAtTheEnd) {
+  write("DATA.BIN", TEN);
+  life([] {
+    HANDLE h = OPEN("DATA.BIN", 0x0103);
+    EXPECT_EQ(WRITE(h, "ab"), 0);
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+  EXPECT_EQ(read("DATA.BIN"), TEN + "ab");
+}
+
+// ---- Seeking --------------------------------------------------------------
+
+struct SEEKROW {
+  INT MODE;
+  LONG OFFSET;
+  INT RESULT;
+  LONG REACHED; // the position afterwards; the position 4 stays on refusal
+};
+
+class Seeks : public Filing, public ::testing::WithParamInterface<SEEKROW> {};
+
+// From position 4 of a 10-byte file; the byte read next shows that the
+// DOS file pointer went along.
+TEST_P(Seeks, StayInsideTheFile) {
+  write("DATA.BIN", TEN);
+  SEEKROW row = GetParam();
+  life([row] {
+    HANDLE h = OPEN("DATA.BIN", 0x0000);
+    SEEK(h, Y_SEEKSET, 4);
+    LONG position = row.OFFSET;
+    EXPECT_EQ(Y_SEEK(h, row.MODE, &position), row.RESULT);
+    if (row.RESULT == 0) {
+      EXPECT_EQ(position, row.REACHED);
+    }
+    EXPECT_EQ(POSITION(h), row.REACHED);
+    if (row.REACHED < 10) {
+      EXPECT_EQ(READ(h, 1),
+                TEN.substr(static_cast<std::size_t>(row.REACHED), 1));
+    }
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, Seeks,
+    ::testing::Values(SEEKROW{Y_SEEKSET, 7, 0, 7}, SEEKROW{Y_SEEKSET, 100, 0, 10},
+                      SEEKROW{Y_SEEKSET, -1, 0, 0}, SEEKROW{Y_SEEKEND, 0, 0, 10},
+                      SEEKROW{Y_SEEKEND, -3, 0, 7}, SEEKROW{Y_SEEKEND, 5, 0, 10},
+                      SEEKROW{Y_SEEKCUR, 0, 0, 4}, SEEKROW{Y_SEEKCUR, 3, 0, 7},
+                      SEEKROW{Y_SEEKCUR, -5, 0, 0},
+                      SEEKROW{Y_SEEKCUR, 0x7FFFFFFF, 0, 10},
+                      SEEKROW{0, 1, Y_EBADOP, 4}, SEEKROW{4, 1, Y_EBADOP, 4}));
+
+TEST_F(Filing, FormatBitsRefuseEverySeek) {
+  write("DATA.BIN", TEN);
+  life([] {
+    HANDLE h = OPEN("BFL:DATA.BIN", 0x0070);
+    LONG position = 0;
+    EXPECT_EQ(Y_SEEK(h, Y_SEEKCUR, &position), Y_EBADOP);
+    EXPECT_EQ(READ(h, 3), "012");
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+}
+
+// ---- Setting the end ------------------------------------------------------
+
+struct ENDROW {
+  LONG FROM;    // the position before
+  LONG LENGTH;  // the new end
+  LONG AFTER;   // the position after
+};
+
+class SetEnd : public Filing, public ::testing::WithParamInterface<ENDROW> {};
+
+TEST_P(SetEnd, CutsOrExtendsTheHostFileAndKeepsThePosition) {
+  std::string hundred;
+  for (int i = 0; i < 100; ++i)
+    hundred += static_cast<char>('A' + i % 26);
+  write("DATA.BIN", hundred);
+  ENDROW row = GetParam();
+  life([row] {
+    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    SEEK(h, Y_SEEKSET, row.FROM);
+    EXPECT_EQ(SETEND(h, row.LENGTH), 0);
+    EXPECT_EQ(POSITION(h), row.AFTER);
+    EXPECT_EQ(LENGTH(h), row.LENGTH);
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+  std::string after = read("DATA.BIN");
+  ASSERT_EQ(after.size(), static_cast<std::size_t>(row.LENGTH));
+  std::size_t kept = std::min<std::size_t>(after.size(), 100);
+  EXPECT_EQ(after.substr(0, kept), hundred.substr(0, kept));
+  if (row.LENGTH > 100) {
+    EXPECT_EQ(after.back(), '\x55');
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SetEnd,
+                         ::testing::Values(ENDROW{80, 60, 60}, ENDROW{30, 60, 30},
+                                           ENDROW{60, 60, 60}, ENDROW{100, 100, 100},
+                                           ENDROW{30, 120, 30}, ENDROW{100, 101, 100},
+                                           ENDROW{5, 0, 0}));
+
+TEST_F(Filing, NegativeEndIsRefused) {
+  write("DATA.BIN", TEN);
+  life([] {
+    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    EXPECT_EQ(SETEND(h, -1), Y_EARGS);
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+  EXPECT_EQ(read("DATA.BIN"), TEN);
+}
+
+// The tool's use: the current position asked for, and the end set there.
+TEST_F(Filing, CutAtTheCurrentPositionAfterReading) {
+  write("DATA.BIN", TEN);
+  life([] {
+    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    EXPECT_EQ(READ(h, 6), "012345");
+    EXPECT_EQ(SETEND(h, POSITION(h)), 0);
+    TEXT byte;
+    EXPECT_EQ(Y_READ(h, &byte, 1), Y_EEOF);
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+  EXPECT_EQ(read("DATA.BIN"), "012345");
+}
+
+// ---- Devices --------------------------------------------------------------
+
+int RAWCONSOLES() {
+  int n = 0;
+  for (UWORD h = 3; h < DOS_MAXHANDLES; ++h)
+    if (DOS_OPENFILE *f = DOS_FILEOF(h))
+      n += f->KIND == DOS_CONSOLE && (f->DEVINFO & DOS_DI_RAW) != 0;
+  return n;
+}
+
+TEST_F(Filing, ConsoleOpenedAsAFileIsSwitchedToRawMode) {
+  life([] {
+    EXPECT_EQ(RAWCONSOLES(), 0);
+    HANDLE h = OPEN("CON", 0x0100);
+    EXPECT_EQ(RAWCONSOLES(), 1);
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+}
+
+// ---- Install and remove ----------------------------------------------------
+
+PC_ISR INT24() {
+  Y_REGS r{};
+  r.AX = 0x3524;
+  Y_INT86(0x21, &r, &r);
+  return reinterpret_cast<PC_ISR>(r.BX);
+}
+
+TEST(BinaryDevice, InstallPutsTheCriticalErrorHandlerInPlaceAndRemoveRestoresIt) {
+  auto life = ytest::RunLife([] {
+    PC_ISR before = INT24();
+    Y_INST(&Y_FILE);
+    EXPECT_EQ(INT24(), &CRITERR);
+    Y_DEVREM("BFL");
+    EXPECT_EQ(INT24(), before);
+    return INT{0};
+  });
+  EXPECT_EQ(life.exitCode, 0);
+}
+
+// From DOS 3.30 on, the install raises the process's handle count to 50.
+class HandleTable : public Filing,
+                    public ::testing::WithParamInterface<
+                        std::tuple<const char *, int>> {};
+
+TEST_P(HandleTable, ExhaustedTableFailsTheOpenWithoutLeaks) {
+  auto [dos, handles] = GetParam();
+  write("DATA.BIN", TEN);
+  life(
+      [handles] {
+        NOLEAKS noleaks;
+        std::vector<HANDLE> open;
+        int room = handles - filing::OPENDOSHANDLES();
+        for (int i = 0; i < room; ++i)
+          open.push_back(OPEN("DATA.BIN", 0x0000));
+        INT blocks = Y_ALLCNT();
+        HANDLE h = 77;
+        EXPECT_EQ(Y_OPEN(&h, "DATA.BIN", 0x0000), Y_ENOMEM);
+        EXPECT_EQ(Y_OPEN(&h, "NEW.BIN", 0x0102), Y_ENOMEM);
+        EXPECT_EQ(h, 77);
+        EXPECT_EQ(Y_ALLCNT(), blocks);
+        for (HANDLE each : open)
+          EXPECT_EQ(Y_CLOSE(each), 0);
+      },
+      dos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, HandleTable,
+                         ::testing::Values(std::tuple{"3.20", 20},
+                                           std::tuple{"3.30", 50},
+                                           std::tuple{"5.00", 50}));
+
+TEST_F(Filing, NoHeapForTheRecordOpensNothing) {
+  write("DATA.BIN", TEN);
+  life([] {
+    std::vector<void *> taken;
+    while (void *block = Y_ALLOC(16))
+      taken.push_back(block);
+    {
+      NOLEAKS noleaks;
+      HANDLE h = 77;
+      EXPECT_EQ(Y_OPEN(&h, "DATA.BIN", 0x0300), Y_ENOMEM);
+      EXPECT_EQ(Y_OPEN(&h, "NEW.BIN", 0x0102), Y_ENOMEM);
+      EXPECT_EQ(h, 77);
+    }
+    for (void *block : taken)
+      Y_FREE(block);
+  });
+  EXPECT_FALSE(exists("NEW.BIN"));
+}
+
+// ---- Failing disks ---------------------------------------------------------
+
+class FailingDisk : public Filing,
+                    public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(FailingDisk, FullDiskFailsTheWriteAndKeepsWhatWasThere) {
+  write("DATA.BIN", TEN);
+  life(
+      [] {
+        HANDLE h = OPEN("DATA.BIN", 0x0300);
+        SEEK(h, Y_SEEKSET, 4);
+        PC_INJECT({PC_OP::WRITE, ENOSPC});
+        EXPECT_EQ(WRITE(h, "abc"), Y_EDISKFULL);
+        PC_CLEARFAULTS();
+        EXPECT_EQ(POSITION(h), 4);
+        EXPECT_EQ(READ(h, 3), "456");
+        EXPECT_EQ(Y_CLOSE(h), 0);
+      },
+      GetParam());
+  EXPECT_EQ(read("DATA.BIN"), TEN);
+}
+
+// The disk fills in the middle of a write at the end: the bytes before it
+// stay, and the device goes on from where it stood.
+TEST_P(FailingDisk, DiskThatFillsDuringAWriteIsAFailedWrite) {
+  write("DATA.BIN", TEN);
+  life(
+      [] {
+        HANDLE h = OPEN("DATA.BIN", 0x0300);
+        SEEK(h, Y_SEEKEND, 0);
+        PC_FAULT fault;
+        fault.OP = PC_OP::WRITE;
+        fault.ERROR = ENOSPC;
+        fault.PARTIAL = 2;
+        PC_INJECT(fault);
+        EXPECT_EQ(WRITE(h, "abcd"), Y_EWRITE);
+        PC_CLEARFAULTS();
+        EXPECT_EQ(POSITION(h), 10);
+        EXPECT_EQ(WRITE(h, "xy"), 0);
+        EXPECT_EQ(Y_CLOSE(h), 0);
+      },
+      GetParam());
+  EXPECT_EQ(read("DATA.BIN"), TEN + "xy");
+}
+
+TEST_P(FailingDisk, FullDiskFailsAnExtensionAndKeepsLengthAndPosition) {
+  write("DATA.BIN", TEN);
+  life(
+      [] {
+        HANDLE h = OPEN("DATA.BIN", 0x0300);
+        SEEK(h, Y_SEEKSET, 3);
+        PC_INJECT({PC_OP::WRITE, ENOSPC});
+        EXPECT_EQ(SETEND(h, 1000), Y_EDISKFULL);
+        PC_CLEARFAULTS();
+        EXPECT_EQ(POSITION(h), 3);
+        EXPECT_EQ(LENGTH(h), 10);
+        EXPECT_EQ(READ(h, 100), "3456789");
+        EXPECT_EQ(Y_CLOSE(h), 0);
+      },
+      GetParam());
+  EXPECT_EQ(read("DATA.BIN"), TEN);
+}
+
+TEST_P(FailingDisk, CutThatTheDiskRefusesIsAFailedWrite) {
+  write("DATA.BIN", TEN);
+  life(
+      [] {
+        HANDLE h = OPEN("DATA.BIN", 0x0300);
+        SEEK(h, Y_SEEKSET, 8);
+        PC_INJECT({PC_OP::TRUNCATE, EIO});
+        EXPECT_EQ(SETEND(h, 5), Y_EWRITE);
+        PC_CLEARFAULTS();
+        EXPECT_EQ(POSITION(h), 8);
+        EXPECT_EQ(LENGTH(h), 10);
+        EXPECT_EQ(Y_CLOSE(h), 0);
+      },
+      GetParam());
+  EXPECT_EQ(read("DATA.BIN"), TEN);
+}
+
+// After the failed transfer the device goes on from where it stood (no
+// seek in between, which would bring the DOS file pointer back anyway).
+TEST_P(FailingDisk, ReadErrorIsAFailedReadAndKeepsThePosition) {
+  write("DATA.BIN", TEN);
+  life(
+      [] {
+        HANDLE h = OPEN("DATA.BIN", 0x0000);
+        SEEK(h, Y_SEEKSET, 2);
+        PC_INJECT({PC_OP::READ, EIO, 0, PC_ALWAYS});
+        TEXT buffer[8];
+        EXPECT_EQ(Y_READ(h, buffer, 4), Y_EREAD);
+        PC_CLEARFAULTS();
+        EXPECT_EQ(READ(h, 4), "2345");
+        EXPECT_EQ(Y_CLOSE(h), 0);
+      },
+      GetParam());
+}
+
+TEST_P(FailingDisk, WriteErrorIsAFailedWriteAndKeepsThePosition) {
+  write("DATA.BIN", TEN);
+  life(
+      [] {
+        HANDLE h = OPEN("DATA.BIN", 0x0300);
+        SEEK(h, Y_SEEKSET, 2);
+        PC_INJECT({PC_OP::WRITE, EIO, 0, PC_ALWAYS});
+        EXPECT_EQ(WRITE(h, "abcd"), Y_EWRITE);
+        PC_CLEARFAULTS();
+        EXPECT_EQ(READ(h, 2), "23");
+        EXPECT_EQ(Y_CLOSE(h), 0);
+      },
+      GetParam());
+  EXPECT_EQ(read("DATA.BIN"), TEN);
+}
+
+// A read-only file system refuses the open: write protection, which DOS 3
+// reports through the critical-error handler as an access denied and DOS 2
+// with its own code.
+TEST_P(FailingDisk, ReadOnlyFileSystemRefusesTheOpen) {
+  write("DATA.BIN", TEN);
+  INT expected = std::string(GetParam()) < "3" ? Y_EPROTECTED : Y_EACCESS;
+  life(
+      [expected] {
+        NOLEAKS noleaks;
+        HANDLE h = 77;
+        PC_INJECT({PC_OP::OPEN, EROFS, 0, PC_ALWAYS});
+        EXPECT_EQ(Y_OPEN(&h, "DATA.BIN", 0x0300), expected);
+        EXPECT_EQ(Y_OPEN(&h, "DATA.BIN", 0x0102), expected);
+        PC_CLEARFAULTS();
+        EXPECT_EQ(h, 77);
+      },
+      GetParam());
+  EXPECT_EQ(read("DATA.BIN"), TEN);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, FailingDisk, ::testing::ValuesIn(VERSIONS));
+
+} // namespace

@@ -1,0 +1,92 @@
+// Shared by the filing tests: program lives whose drive C: is a scratch
+// host directory, with the file device list installed, and the check that
+// a life leaves no heap block and no DOS handle behind.
+#pragma once
+
+#include "life.h"
+
+#include "dos_handles.h"
+#include "file/y_file.h"
+#include "io/y_io.h"
+#include "mem/y_mem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace filing {
+
+inline int OPENDOSHANDLES() {
+  int n = 0;
+  for (UWORD h = 0; h < DOS_MAXHANDLES; ++h)
+    n += DOS_FILEOF(h) != nullptr;
+  return n;
+}
+
+// Taken at the start of a body; the destructor checks that the heap holds
+// as many blocks and DOS as many open handles as then.
+struct NOLEAKS {
+  INT BLOCKS = Y_ALLCNT();
+  int HANDLES = OPENDOSHANDLES();
+  ~NOLEAKS() {
+    EXPECT_EQ(Y_ALLCNT(), BLOCKS) << "heap blocks leaked";
+    EXPECT_EQ(OPENDOSHANDLES(), HANDLES) << "DOS handles leaked";
+  }
+};
+
+// The start-up refuses DOS versions below 3.20, so a life reaches the
+// library's DOS 2 paths by turning the machine and the library to DOS 2.11
+// once it has started.
+inline void BECOMEDOS2() {
+  const_cast<PC_SETTINGS &>(PC_CONFIG()).DOSMAJOR = 2;
+  const_cast<PC_SETTINGS &>(PC_CONFIG()).DOSMINOR = 11;
+  Y_DOS = 0x0B02;
+}
+
+// A scratch directory that is drive C: of the lives run in it.
+class Filing : public ::testing::Test {
+protected:
+  ytest::TempDir DIR;
+
+  std::string host(const std::string &name) const { return DIR / name; }
+  void write(const std::string &name, const std::string &bytes) const {
+    ytest::WriteFile(host(name), bytes);
+  }
+  std::string read(const std::string &name) const {
+    return ytest::ReadFile(host(name));
+  }
+  bool exists(const std::string &name) const {
+    return std::filesystem::exists(host(name));
+  }
+  void mkdir(const std::string &name) const {
+    std::filesystem::create_directories(host(name));
+  }
+
+  // Runs body in a life after Y_INST(&Y_FILE), on the DOS version given
+  // ("3.30", "2.11"; empty for the stand-in's default), with more settings
+  // when given.
+  template <class F>
+  ytest::LifeResult life(F body, const std::string &dos = "",
+                         std::map<std::string, std::string> env = {}) const {
+    ytest::LifeOptions options;
+    options.cwd = DIR.path();
+    options.env = std::move(env);
+    bool dos2 = !dos.empty() && dos[0] == '2';
+    if (!dos.empty() && !dos2)
+      options.env["YPC_DOS"] = dos;
+    auto result = ytest::RunLife(
+        [body, dos2] {
+          if (dos2)
+            BECOMEDOS2();
+          Y_INST(&Y_FILE);
+          body();
+          return INT{0};
+        },
+        options);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    return result;
+  }
+};
+
+} // namespace filing

@@ -1,0 +1,672 @@
+// The DOS file system over host directories, seen by a program: drives,
+// names and aliases, paths, devices, opening and creating, the current
+// drive and directory.
+#include "host.h"
+#include "life.h"
+#include "pc.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- DOS calls from inside a life -------------------------------------------
+
+constexpr UWORD DOS_OK = 0;
+
+// 0 or the DOS error code.
+UWORD Dos(Y_REGS &r) {
+  UWORD flags = PC_INT(0x21, &r);
+  return (flags & PC_CF) ? static_cast<UWORD>(r.AX) : DOS_OK;
+}
+
+UWORD Open(const char *name, UBYTE al, UWORD &handle) {
+  Y_REGS r{};
+  r.AX = 0x3D00 | al;
+  r.DX = Y_PTRARG(name);
+  UWORD error = Dos(r);
+  handle = error ? 0 : static_cast<UWORD>(r.AX);
+  return error;
+}
+
+UWORD Create(UBYTE function, const char *name, UWORD attributes,
+             UWORD &handle) {
+  Y_REGS r{};
+  r.AX = function << 8;
+  r.CX = attributes;
+  r.DX = Y_PTRARG(name);
+  UWORD error = Dos(r);
+  handle = error ? 0 : static_cast<UWORD>(r.AX);
+  return error;
+}
+
+void Close(UWORD handle) {
+  Y_REGS r{};
+  r.AX = 0x3E00;
+  r.BX = handle;
+  EXPECT_EQ(Dos(r), DOS_OK);
+}
+
+std::string ReadAll(UWORD handle) {
+  std::string bytes;
+  char buffer[64];
+  for (;;) {
+    Y_REGS r{};
+    r.AX = 0x3F00;
+    r.BX = handle;
+    r.CX = sizeof buffer;
+    r.DX = Y_PTRARG(buffer);
+    if (Dos(r) != DOS_OK || r.AX == 0)
+      return bytes;
+    bytes.append(buffer, r.AX);
+  }
+}
+
+UWORD Write(UWORD handle, const std::string &bytes) {
+  Y_REGS r{};
+  r.AX = 0x4000;
+  r.BX = handle;
+  r.CX = static_cast<UWORD>(bytes.size());
+  r.DX = Y_PTRARG(bytes.data());
+  return Dos(r);
+}
+
+UWORD DeviceInfo(UWORD handle) {
+  Y_REGS r{};
+  r.AX = 0x4400;
+  r.BX = handle;
+  EXPECT_EQ(Dos(r), DOS_OK);
+  return static_cast<UWORD>(r.DX);
+}
+
+// The content of a file opened for reading, or the open's error as text.
+std::string Content(const char *name) {
+  UWORD h = 0;
+  if (UWORD error = Open(name, 0, h))
+    return "error " + std::to_string(error);
+  std::string bytes = ReadAll(h);
+  Close(h);
+  return bytes;
+}
+
+UWORD Chdir(const char *path) {
+  Y_REGS r{};
+  r.AX = 0x3B00;
+  r.DX = Y_PTRARG(path);
+  return Dos(r);
+}
+
+// The current directory of a drive (0 = the current drive), or the error.
+std::string Cwd(UBYTE drive) {
+  char buffer[64];
+  std::fill(std::begin(buffer), std::end(buffer), '#');
+  Y_REGS r{};
+  r.AX = 0x4700;
+  r.DX = drive;
+  r.SI = Y_PTRARG(buffer);
+  if (UWORD error = Dos(r))
+    return "error " + std::to_string(error);
+  EXPECT_EQ(r.AX, 0x0100u);
+  return buffer;
+}
+
+UBYTE CurrentDrive() {
+  Y_REGS r{};
+  r.AX = 0x1900;
+  EXPECT_EQ(Dos(r), DOS_OK);
+  return static_cast<UBYTE>(r.AX);
+}
+
+UBYTE SelectDrive(UBYTE drive) {
+  Y_REGS r{};
+  r.AX = 0x0E00;
+  r.DX = drive;
+  EXPECT_EQ(Dos(r), DOS_OK);
+  return static_cast<UBYTE>(r.AX);
+}
+
+ytest::LifeOptions Options(const std::string &cwd,
+                          std::map<std::string, std::string> env = {},
+                          std::vector<std::string> args = {}) {
+  ytest::LifeOptions o;
+  o.cwd = cwd;
+  o.env = std::move(env);
+  o.args = std::move(args);
+  return o;
+}
+
+// ---- Host trees ---------------------------------------------------------------
+
+// Builds host entries under `root`: a name ending in "/" is a directory,
+// any other a file with the given content.
+void Build(const std::string &root,
+           const std::vector<std::pair<std::string, std::string>> &entries) {
+  for (const auto &[name, content] : entries) {
+    fs::path p = fs::path(root) / name;
+    if (name.back() == '/') {
+      fs::create_directories(p);
+    } else {
+      fs::create_directories(p.parent_path());
+      ytest::WriteFile(p.string(), content);
+    }
+  }
+}
+
+// A tree with names of every kind; C: is its root.
+class DosFs : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Build(C.path(), {{"data.txt", "data"},
+                     {"DATA", "bare"},
+                     {"MiXeD.TxT", "mixed"},
+                     {"long file name.text", "long"},
+                     {"datafile.txt", "eight"},
+                     {"con.txt", "not a device"},
+                     {"sub/inner.txt", "inner"},
+                     {"sub/deeper/deep.txt", "deep"},
+                     {"My Documents/letter.txt", "letter"},
+                     {"dir.ext/", ""},
+                     {"ro.txt", "kept"}});
+    ::chmod((C / "ro.txt").c_str(), 0444);
+  }
+
+  ytest::LifeResult Life(const std::function<void()> &body,
+                         std::map<std::string, std::string> env = {}) {
+    ytest::LifeResult r = ytest::RunLife(
+        [&] {
+          body();
+          return INT(0);
+        },
+        Options(C.path(), std::move(env)));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r;
+  }
+
+  bool HostHas(const std::string &name) const {
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(C.path(), ec))
+      if (e.path().filename() == name)
+        return true;
+    return false;
+  }
+
+  ytest::TempDir C;
+};
+
+// ---- Opening existing files -----------------------------------------------------
+
+TEST_F(DosFs, OpensByDosNames) {
+  struct Case {
+    const char *PATH;
+    const char *CONTENT;
+  } cases[] = {
+      {"DATA.TXT", "data"},
+      {"data.txt", "data"},
+      {"C:\\DATA.TXT", "data"},
+      {"c:/data.txt", "data"},
+      {"\\data.txt", "data"},
+      {"mixed.txt", "mixed"},
+      {"LONGFI~1.TEX", "long"},
+      {"sub\\inner.txt", "inner"},
+      {"SUB/DEEPER/DEEP.TXT", "deep"},
+      {"sub\\..\\data.txt", "data"},
+      {".\\sub\\.\\inner.txt", "inner"},
+      {"sub\\deeper\\..\\..\\data.txt", "data"},
+      {"MYDOCU~1\\LETTER.TXT", "letter"},
+      {"DATA.", "bare"},
+      {"DATA", "bare"},
+      {"datafilex.txt", "eight"}, // DOS cuts the name to 8 characters
+      {"datafile.txtx", "eight"}, // and the extension to 3
+      {"CON~1.TXT", "not a device"},
+  };
+  Life([&] {
+    for (const Case &c : cases)
+      EXPECT_EQ(Content(c.PATH), c.CONTENT) << c.PATH;
+  });
+}
+
+TEST_F(DosFs, OpenErrors) {
+  std::string tooLong;
+  while (tooLong.size() < 128)
+    tooLong += "sub\\";
+  tooLong += "inner.txt";
+  struct Case {
+    std::string PATH;
+    UWORD ERROR;
+  } cases[] = {
+      {"nope.txt", 2},
+      {"DATA.TX", 2},
+      {"", 2},
+      {"da?a.txt", 2},
+      {"da*.txt", 2},
+      {"long file name.text", 2},
+      {"nope\\x.txt", 3},
+      {"data.txt\\x", 3},
+      {"..\\data.txt", 3},
+      {"sub\\..\\..\\data.txt", 3},
+      {"sub\\\\inner.txt", 3},
+      {"\\\\server\\x", 3},
+      {"s?b\\inner.txt", 3},
+      {"con\\x", 3},
+      {tooLong, 3},
+      {"Q:\\data.txt", 15},
+      {"1:data.txt", 15},
+      {"sub", 5},
+      {"sub\\", 5},
+      {".", 5},
+      {"sub\\deeper\\..", 5},
+      {"C:\\", 5},
+      {"C:", 5},
+      {"dir.ext", 5},
+  };
+  Life([&] {
+    for (const Case &c : cases)
+      EXPECT_EQ(Content(c.PATH.c_str()), "error " + std::to_string(c.ERROR))
+          << c.PATH;
+  });
+}
+
+TEST_F(DosFs, AccessAndSharingCodes) {
+  const UBYTE valid[] = {0x00, 0x01, 0x02, 0x10, 0x22, 0x30, 0x40, 0x42, 0x80};
+  const UBYTE invalid[] = {0x03, 0x07, 0x08, 0x50, 0x62, 0x72};
+  Life([&] {
+    for (UBYTE al : valid) {
+      UWORD h = 0;
+      EXPECT_EQ(Open("data.txt", al, h), DOS_OK) << int(al);
+      Close(h);
+    }
+    for (UBYTE al : invalid) {
+      UWORD h = 0;
+      EXPECT_EQ(Open("data.txt", al, h), 12) << int(al);
+    }
+  });
+}
+
+TEST_F(DosFs, ReadOnlyFilesRefuseWriting) {
+  Life([&] {
+    UWORD h = 0;
+    EXPECT_EQ(Open("ro.txt", 1, h), 5);
+    EXPECT_EQ(Open("ro.txt", 2, h), 5);
+    EXPECT_EQ(Create(0x3C, "ro.txt", 0, h), 5);
+    EXPECT_EQ(Content("ro.txt"), "kept");
+    ASSERT_EQ(Open("data.txt", 0, h), DOS_OK);
+    EXPECT_EQ(Write(h, "x"), 5); // a handle opened for reading
+    Close(h);
+  });
+  EXPECT_EQ(ytest::ReadFile(C / "ro.txt"), "kept");
+  EXPECT_EQ(ytest::ReadFile(C / "data.txt"), "data");
+}
+
+TEST_F(DosFs, CollidingHostNamesAreChosenByByteOrder) {
+  Build(C.path(), {{"DATA.TXT", "upper"}, {"Data.txt", "mixed"}});
+  Life([&] {
+    EXPECT_EQ(Content("data.txt"), "upper");
+    EXPECT_EQ(Content("DATA~1.TXT"), "mixed");
+    EXPECT_EQ(Content("DATA~2.TXT"), "data");
+  });
+}
+
+TEST_F(DosFs, SymbolicLinksAreFollowedButDotDotIsTextual) {
+  ytest::TempDir outside;
+  Build(outside.path(), {{"far.txt", "far"}});
+  fs::create_directory_symlink(outside.path(), C / "link");
+  Life([&] {
+    EXPECT_EQ(Content("link\\far.txt"), "far");
+    EXPECT_EQ(Content("link\\..\\data.txt"), "data");
+  });
+}
+
+TEST_F(DosFs, FilesThatDosCannotDescribeAreRefused) {
+  ytest::WriteFile(C / "edge.dat", "");
+  fs::resize_file(C / "edge.dat", 0xFFFFFFFFull);
+  ytest::WriteFile(C / "huge.dat", "");
+  fs::resize_file(C / "huge.dat", 0x100000000ull);
+  ASSERT_EQ(::mkfifo((C / "pipe").c_str(), 0666), 0);
+  Life([&] {
+    UWORD h = 0;
+    EXPECT_EQ(Open("edge.dat", 0, h), DOS_OK);
+    Close(h);
+    EXPECT_EQ(Open("huge.dat", 0, h), 5);
+    EXPECT_EQ(Open("pipe", 0, h), 5);
+  });
+}
+
+// ---- Devices ----------------------------------------------------------------------
+
+TEST_F(DosFs, DeviceNamesAreDevicesInAnyDirectory) {
+  constexpr UWORD DEVICE = 0x80, NULDEVICE = 0x04, CONSOLE = 0x03;
+  struct Case {
+    const char *PATH;
+    UWORD BITS;
+  } cases[] = {
+      {"NUL", DEVICE | NULDEVICE},    {"nul.txt", DEVICE | NULDEVICE},
+      {"sub\\NUL", DEVICE | NULDEVICE}, {"C:\\SUB\\nul.dat", DEVICE | NULDEVICE},
+      {"PRN", DEVICE},                {"aux.x", DEVICE},
+      {"CON", DEVICE | CONSOLE},
+  };
+  ytest::LifeResult r = Life([&] {
+    for (const Case &c : cases) {
+      UWORD h = 0;
+      ASSERT_EQ(Open(c.PATH, 2, h), DOS_OK) << c.PATH;
+      EXPECT_EQ(DeviceInfo(h) & c.BITS, c.BITS) << c.PATH;
+      EXPECT_EQ(Write(h, c.BITS & CONSOLE ? "on the console" : "lost"), DOS_OK);
+      if (!(c.BITS & CONSOLE)) {
+        EXPECT_EQ(ReadAll(h), "") << c.PATH;
+      }
+      Close(h);
+    }
+    UWORD h = 0;
+    EXPECT_EQ(Open("nope\\NUL", 0, h), 3);
+    EXPECT_EQ(Create(0x3C, "NUL", 0, h), DOS_OK);
+    Close(h);
+    EXPECT_EQ(Create(0x5B, "sub\\con.txt", 0, h), DOS_OK);
+    Close(h);
+  });
+  EXPECT_EQ(r.out, "on the console");
+  EXPECT_FALSE(HostHas("NUL"));
+  EXPECT_FALSE(fs::exists(C / "sub/CON.TXT"));
+}
+
+// ---- Creating files ---------------------------------------------------------------
+
+TEST_F(DosFs, CreatedFilesGetTheirDosNameOnTheHost) {
+  Life([&] {
+    struct Case {
+      const char *PATH;
+      UBYTE FUNCTION;
+    } cases[] = {{"new.txt", 0x3C},
+                 {"sub\\made.dat", 0x3C},
+                 {"fresh", 0x5B},
+                 {"\x86ngstr\x94m.txt", 0x5B}};
+    for (const Case &c : cases) {
+      UWORD h = 0;
+      ASSERT_EQ(Create(c.FUNCTION, c.PATH, 0, h), DOS_OK) << c.PATH;
+      EXPECT_EQ(Write(h, c.PATH), DOS_OK);
+      Close(h);
+      EXPECT_EQ(Content(c.PATH), c.PATH);
+    }
+  });
+  EXPECT_EQ(ytest::ReadFile(C / "NEW.TXT"), "new.txt");
+  EXPECT_EQ(ytest::ReadFile(C / "sub/MADE.DAT"), "sub\\made.dat");
+  EXPECT_EQ(ytest::ReadFile(C / "FRESH"), "fresh");
+  EXPECT_EQ(ytest::ReadFile(C / "\xC3\x85NGSTROM.TXT"), "\x86ngstr\x94m.txt");
+  EXPECT_FALSE(HostHas("new.txt"));
+}
+
+TEST_F(DosFs, CreateEmptiesAnExistingFileUnderItsHostName) {
+  Life([&] {
+    UWORD h = 0;
+    ASSERT_EQ(Create(0x3C, "DATA.TXT", 0, h), DOS_OK);
+    EXPECT_EQ(Write(h, "new"), DOS_OK);
+    Close(h);
+    ASSERT_EQ(Create(0x3C, "LONGFI~1.TEX", 0, h), DOS_OK);
+    Close(h);
+  });
+  EXPECT_EQ(ytest::ReadFile(C / "data.txt"), "new");
+  EXPECT_FALSE(HostHas("DATA.TXT"));
+  EXPECT_EQ(fs::file_size(C / "long file name.text"), 0u);
+}
+
+TEST_F(DosFs, CreateErrors) {
+  struct Case {
+    const char *PATH;
+    UBYTE FUNCTION;
+    UWORD ATTRIBUTES;
+    UWORD ERROR;
+  } cases[] = {
+      {"nope\\x.txt", 0x3C, 0, 3}, {"a?b", 0x3C, 0, 3},
+      {"", 0x3C, 0, 3},            {"a b", 0x5B, 0, 3},
+      {"sub", 0x3C, 0, 5},         {"sub\\", 0x3C, 0, 5},
+      {"dir.ext", 0x3C, 0, 5},     {"x.lbl", 0x3C, 0x08, 5},
+      {"x.dir", 0x3C, 0x10, 5},    {"data.txt", 0x5B, 0, 80},
+      {"DATA.TXT", 0x5B, 0, 80},   {"LONGFI~1.TEX", 0x5B, 0, 80},
+      {"sub", 0x5B, 0, 80},        {"Q:x", 0x5B, 0, 15},
+  };
+  Life([&] {
+    for (const Case &c : cases) {
+      UWORD h = 0;
+      EXPECT_EQ(Create(c.FUNCTION, c.PATH, c.ATTRIBUTES, h), c.ERROR)
+          << c.PATH << " " << int(c.FUNCTION);
+    }
+  });
+  EXPECT_EQ(ytest::ReadFile(C / "data.txt"), "data");
+  EXPECT_FALSE(HostHas("X.LBL"));
+  EXPECT_FALSE(HostHas("X.DIR"));
+}
+
+TEST_F(DosFs, CreatedReadOnlyFileIsWritableThroughItsHandleOnly) {
+  Life([&] {
+    UWORD h = 0;
+    ASSERT_EQ(Create(0x3C, "lock.txt", 0x01, h), DOS_OK);
+    EXPECT_EQ(Write(h, "once"), DOS_OK);
+    Close(h);
+    EXPECT_EQ(Open("lock.txt", 2, h), 5);
+    EXPECT_EQ(Content("lock.txt"), "once");
+  });
+  EXPECT_EQ(fs::status(C / "LOCK.TXT").permissions() & fs::perms::all &
+                (fs::perms::owner_write | fs::perms::group_write |
+                 fs::perms::others_write),
+            fs::perms::none);
+}
+
+// ---- Host failures ------------------------------------------------------------------
+
+TEST_F(DosFs, HostFailuresBecomeDosErrors) {
+  struct Case {
+    PC_OP OP;
+    int ERROR;
+    UBYTE FUNCTION;
+    const char *PATH;
+    UWORD DOSERROR;
+  } cases[] = {
+      {PC_OP::OPEN, EROFS, 0x3C, "new.txt", 83}, // write protection: critical
+      {PC_OP::OPEN, EROFS, 0x3D, "data.txt", 83},
+      {PC_OP::DIRECTORY, EIO, 0x3D, "data.txt", 83},
+      {PC_OP::STAT, EIO, 0x3D, "sub\\inner.txt", 83},
+      {PC_OP::DIRECTORY, EACCES, 0x3D, "data.txt", 5},
+      {PC_OP::OPEN, EMFILE, 0x3D, "data.txt", 4},
+      {PC_OP::OPEN, EEXIST, 0x5B, "new.txt", 80},
+  };
+  ytest::LifeResult r = Life([&] {
+    for (const Case &c : cases) {
+      PC_INJECT(PC_FAULT{c.OP, c.ERROR});
+      UWORD h = 0;
+      UWORD error = c.FUNCTION == 0x3D ? Open(c.PATH, 2, h)
+                                       : Create(c.FUNCTION, c.PATH, 0, h);
+      EXPECT_EQ(error, c.DOSERROR) << c.PATH << " " << int(c.FUNCTION);
+      EXPECT_EQ(PC_PENDINGFAULTS(), 0u);
+      PC_CLEARFAULTS();
+    }
+  });
+  EXPECT_NE(r.err.find("Write protect error writing drive C"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(HostHas("NEW.TXT"));
+}
+
+void RETRY(PC_FRAME *f) { f->REGS.AX = (f->REGS.AX & 0xFF00) | 1; }
+
+TEST_F(DosFs, ACriticalErrorIsRetriedAsTheHandlerAnswers) {
+  Life([&] {
+    Y_REGS r{};
+    r.AX = 0x2524;
+    r.DX = reinterpret_cast<Y_ARG>(&RETRY);
+    ASSERT_EQ(Dos(r), DOS_OK);
+    PC_INJECT(PC_FAULT{PC_OP::OPEN, EIO, 0, 2});
+    UWORD h = 0;
+    ASSERT_EQ(Create(0x3C, "new.txt", 0, h), DOS_OK);
+    Close(h);
+  });
+  EXPECT_TRUE(HostHas("NEW.TXT"));
+}
+
+// ---- Current drive and directory ------------------------------------------------
+
+TEST_F(DosFs, ChangesDirectoryAsDosDoes) {
+  struct Step {
+    const char *PATH;
+    UWORD ERROR;
+    const char *CWD; // after the step
+  } steps[] = {
+      {"sub", 0, "SUB"},
+      {"deeper", 0, "SUB\\DEEPER"},
+      {".", 0, "SUB\\DEEPER"},
+      {"..", 0, "SUB"},
+      {"..\\..", 3, "SUB"},
+      {"nope", 3, "SUB"},
+      {"inner.txt", 3, "SUB"},
+      {"\\", 0, ""},
+      {"sub\\", 0, "SUB"},
+      {"\\sub\\deeper\\", 0, "SUB\\DEEPER"},
+      {"/sub/deeper", 0, "SUB\\DEEPER"},
+      {"C:\\MYDOCU~1", 0, "MYDOCU~1"},
+      {"C:\\", 0, ""},
+      {"", 3, ""},
+      {"s*", 3, ""},
+      {"data.txt", 3, ""},
+      {"NUL", 3, ""},
+      {"Q:\\", 15, ""},
+  };
+  Life([&] {
+    EXPECT_EQ(Cwd(0), "");
+    for (const Step &s : steps) {
+      EXPECT_EQ(Chdir(s.PATH), s.ERROR) << s.PATH;
+      EXPECT_EQ(Cwd(0), s.CWD) << s.PATH;
+      EXPECT_EQ(Cwd(3), s.CWD) << s.PATH;
+    }
+  });
+}
+
+TEST_F(DosFs, RelativePathsStartAtTheCurrentDirectory) {
+  Life([&] {
+    ASSERT_EQ(Chdir("sub"), DOS_OK);
+    EXPECT_EQ(Content("inner.txt"), "inner");
+    EXPECT_EQ(Content("C:inner.txt"), "inner");
+    EXPECT_EQ(Content("deeper\\deep.txt"), "deep");
+    EXPECT_EQ(Content("..\\data.txt"), "data");
+    EXPECT_EQ(Content("\\data.txt"), "data");
+    EXPECT_EQ(Content("..\\..\\data.txt"), "error 3");
+    UWORD h = 0;
+    ASSERT_EQ(Create(0x3C, "here.txt", 0, h), DOS_OK);
+    Close(h);
+  });
+  EXPECT_TRUE(fs::exists(C / "sub/HERE.TXT"));
+}
+
+TEST_F(DosFs, CurrentDirectoryFitsFunction47h) {
+  std::string path;
+  for (int level = 0; level < 8; ++level)
+    path += std::string(8, static_cast<char>('a' + level)) + "/";
+  Build(C.path(), {{path, ""}});
+  Life([&] {
+    // Seven levels of eight characters are 62 characters; eight are 71.
+    ASSERT_EQ(Chdir("aaaaaaaa\\bbbbbbbb\\cccccccc\\dddddddd\\eeeeeeee\\ffffffff"
+                    "\\gggggggg"),
+              DOS_OK);
+    EXPECT_EQ(Cwd(0).size(), 62u);
+    EXPECT_EQ(Chdir("hhhhhhhh"), 3);
+    EXPECT_EQ(Cwd(0).size(), 62u);
+  });
+}
+
+TEST_F(DosFs, DrivesCAndZAndTheCurrentDrive) {
+  Life([&] {
+    EXPECT_EQ(CurrentDrive(), 2);
+    EXPECT_EQ(Cwd(26), "");
+    EXPECT_EQ(Chdir("Z:\\tmp"), DOS_OK);
+    EXPECT_EQ(Cwd(26), "TMP");
+    EXPECT_EQ(Cwd(0), "");
+    EXPECT_EQ(CurrentDrive(), 2);
+    EXPECT_EQ(SelectDrive(25), 26);
+    EXPECT_EQ(CurrentDrive(), 25);
+    EXPECT_EQ(Cwd(0), "TMP");
+    EXPECT_EQ(SelectDrive(16), 26); // Q: does not exist: nothing changes
+    EXPECT_EQ(CurrentDrive(), 25);
+    EXPECT_EQ(Cwd(17), "error 15");
+    EXPECT_EQ(SelectDrive(2), 26);
+    EXPECT_EQ(Content("data.txt"), "data");
+  });
+}
+
+TEST_F(DosFs, DrivesFromTheSetting) {
+  ytest::TempDir d, e;
+  Build(d.path(), {{"x.txt", "on d"}});
+  Build(e.path(), {{"x.txt", "on e"}});
+  Life(
+      [&] {
+        EXPECT_EQ(Content("D:\\X.TXT"), "on d");
+        EXPECT_EQ(Content("e:x.txt"), "on e");
+        EXPECT_EQ(Content("C:data.txt"), "error 2");
+        EXPECT_EQ(Content("C:inner.txt"), "inner");
+        SelectDrive(3);
+        EXPECT_EQ(CurrentDrive(), 3);
+        EXPECT_EQ(Content("x.txt"), "on d");
+        EXPECT_EQ(Cwd(4), "");
+        EXPECT_EQ(Content("F:x.txt"), "error 15");
+      },
+      {{"YPC_DRIVES", "D=" + d.path() + ";e=" + e.path() +
+                          ";;C=" + (C / "sub")}});
+}
+
+TEST_F(DosFs, MalformedDriveSettingsStopTheRun) {
+  std::string file = C / "data.txt";
+  const std::string settings[] = {
+      "D",           "C=",           "1=/tmp",        "DD=/tmp",
+      "D=/nope/nope", "D=/tmp;d=/tmp", "D=" + file,
+  };
+  for (const std::string &s : settings) {
+    ytest::LifeResult r =
+        ytest::RunLife([] { return INT(0); },
+                       Options(C.path(), {{"YPC_DRIVES", s}}));
+    EXPECT_EQ(r.exitCode, 1) << s;
+    EXPECT_NE(r.err.find("YPC_DRIVES"), std::string::npos) << s << r.err;
+  }
+}
+
+// ---- The command tail -------------------------------------------------------------
+
+std::string Tail() {
+  auto *psp = static_cast<const UBYTE *>(PC_REALPTR(0x1000, 0, 0x100));
+  return std::string(reinterpret_cast<const char *>(psp + 0x81), psp[0x80]);
+}
+
+TEST(CommandTail, IsCodePage850) {
+  ytest::LifeResult r = ytest::RunLife(
+      [] {
+        EXPECT_EQ(Tail(), " caf\x82 \x9C" "5");
+        return INT(0);
+      },
+      Options("", {}, {"caf\xC3\xA9", "\xC2\xA3" "5"}));
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(CommandTail, LengthIsCountedInCodePage850) {
+  std::string fits, tooLong;
+  for (int i = 0; i < 125; ++i)
+    fits += "\xC3\xA9";
+  tooLong = fits + "\xC3\xA9";
+  ytest::LifeResult r = ytest::RunLife(
+      [] {
+        EXPECT_EQ(Tail().size(), 126u);
+        return INT(0);
+      },
+      Options("", {}, {fits}));
+  EXPECT_EQ(r.exitCode, 0);
+  r = ytest::RunLife([] { return INT(0); }, Options("", {}, {tooLong}));
+  EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST(CommandTail, RefusesCharactersWithoutACodePage850Form) {
+  for (const char *word : {"\xE2\x82\xAC", "\xFF"}) {
+    ytest::LifeResult r =
+        ytest::RunLife([] { return INT(0); }, Options("", {}, {word}));
+    EXPECT_EQ(r.exitCode, 1) << word;
+    EXPECT_NE(r.err.find("code page 850"), std::string::npos) << r.err;
+  }
+}
+
+} // namespace

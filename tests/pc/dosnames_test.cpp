@@ -1,0 +1,158 @@
+// DOS names: code page 850 conversion, names as DOS reads them, and the
+// DOS names that the entries of a host directory get.
+#include "dosfs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+TEST(Cp850, EveryByteRoundTripsThroughUtf8) {
+  for (int c = 1; c < 256; ++c) {
+    std::string byte(1, static_cast<char>(c)), back;
+    ASSERT_TRUE(CP850_FROMUTF8(CP850_TOUTF8(byte), back)) << c;
+    EXPECT_EQ(back, byte) << c;
+  }
+}
+
+TEST(Cp850, KnownCharacters) {
+  EXPECT_EQ(CP850_TOUTF8("caf\x82"), "caf\xC3\xA9");   // e acute
+  EXPECT_EQ(CP850_TOUTF8("\x9C"), "\xC2\xA3");         // pound sign
+  EXPECT_EQ(CP850_TOUTF8("\xC9"), "\xE2\x95\x94");     // box corner
+  std::string out;
+  ASSERT_TRUE(CP850_FROMUTF8("\xC3\x85ngstr\xC3\xB6m", out));
+  EXPECT_EQ(out, "\x8Fngstr\x94m");
+}
+
+TEST(Cp850, RefusesWhatItCannotHold) {
+  const char *cases[] = {
+      "\xE2\x82\xAC",     // euro sign: not in code page 850
+      "\xF0\x9F\x98\x80", // beyond the basic plane
+      "\xC3",             // cut short
+      "\xC0\x80",         // overlong zero
+      "\xED\xA0\x80",     // a surrogate
+      "\xFF",             // no UTF-8 byte
+      "a\x80",            // a lone continuation byte
+  };
+  for (const char *c : cases) {
+    std::string out;
+    EXPECT_FALSE(CP850_FROMUTF8(c, out)) << c;
+  }
+}
+
+TEST(DosNameParse, ReadsComponentsAsDos) {
+  struct Case {
+    const char *COMPONENT;
+    bool WILDCARDS;
+    const char *NAME; // null: refused
+  } cases[] = {
+      {"data.txt", false, "DATA.TXT"},
+      {"DATA.", false, "DATA"},
+      {"abcdefghij.text", false, "ABCDEFGH.TEX"},
+      {"caf\x82", false, "CAFE"},
+      {"\x86.x", false, "\x8F.X"},
+      {"a-b_c!{}", false, "A-B_C!{}"},
+      {"a?b.*", true, "A?B.*"},
+      {"a?b", false, nullptr},
+      {"a.b.c", false, nullptr},
+      {"", false, nullptr},
+      {".x", false, nullptr},
+      {".", false, nullptr},
+      {"a b", false, nullptr},
+      {"a+b", false, nullptr},
+      {"a;b", false, nullptr},
+      {"a\x7F", false, nullptr},
+      {"a\x01", false, nullptr},
+      {"a\xFF", false, nullptr},
+  };
+  for (const Case &c : cases) {
+    std::string name;
+    bool ok = DOSNAME_PARSE(c.COMPONENT, c.WILDCARDS, name);
+    EXPECT_EQ(ok, c.NAME != nullptr) << c.COMPONENT;
+    if (ok && c.NAME) {
+      EXPECT_EQ(name, c.NAME) << c.COMPONENT;
+    }
+  }
+}
+
+TEST(DosNameDevice, NamesWithAnyExtension) {
+  EXPECT_EQ(DOSNAME_DEVICE("CON"), DOS_DEVICE::CON);
+  EXPECT_EQ(DOSNAME_DEVICE("NUL.TXT"), DOS_DEVICE::NUL);
+  EXPECT_EQ(DOSNAME_DEVICE("PRN.X"), DOS_DEVICE::PRN);
+  EXPECT_EQ(DOSNAME_DEVICE("AUX"), DOS_DEVICE::AUX);
+  EXPECT_EQ(DOSNAME_DEVICE("CONX"), DOS_DEVICE::NONE);
+  EXPECT_EQ(DOSNAME_DEVICE("NU"), DOS_DEVICE::NONE);
+}
+
+struct Directory {
+  const char *WHAT;
+  std::vector<std::string> HOST;
+  std::vector<std::string> DOS; // expected, one for each host name
+};
+
+const Directory DIRECTORIES[] = {
+    {"8.3 names fold", {"data.txt", "README", "MiXeD.TxT"},
+     {"DATA.TXT", "README", "MIXED.TXT"}},
+    {"byte order decides a collision",
+     {"data.txt", "DATA.TXT", "Data.Txt"},
+     {"DATA~2.TXT", "DATA.TXT", "DATA~1.TXT"}},
+    {"long names", {"long file name.text", "x.tar.gz", "abc.defg"},
+     {"LONGFI~1.TEX", "XTAR~1.GZ", "ABC~1.DEF"}},
+    {"leading dots", {".profile", "..."}, {"PROFIL~1", "_~1"}},
+    {"an alias skips a real name", {"LONGNA~1.TXT", "longnames.txt"},
+     {"LONGNA~1.TXT", "LONGNA~2.TXT"}},
+    {"device names are aliased", {"con", "nul.txt", "aux.c"},
+     {"CON~1", "NUL~1.TXT", "AUX~1.C"}},
+    {"accents fold like the library's", {"caf\xC3\xA9.txt", "cafe.txt"},
+     {"CAFE~1.TXT", "CAFE.TXT"}},
+    {"characters without a DOS form", {"\xE2\x82\xAC" "uro.txt", "a+b", "q\xFF"},
+     {"_URO~1.TXT", "A_B~1", "Q_~1"}},
+    {"a trailing dot or blank", {"DATA.", "a b"}, {"DATA~1", "AB~1"}},
+    {"numbers grow into the name",
+     {"abcdefghij1", "abcdefghij2", "abcdefghij3", "abcdefghij4",
+      "abcdefghij5", "abcdefghij6", "abcdefghij7", "abcdefghij8",
+      "abcdefghij9", "abcdefghijA"},
+     {"ABCDEF~1", "ABCDEF~2", "ABCDEF~3", "ABCDEF~4", "ABCDEF~5", "ABCDEF~6",
+      "ABCDEF~7", "ABCDEF~8", "ABCDEF~9", "ABCDE~10"}},
+};
+
+TEST(DosNameAssign, NamesAndAliasesOfADirectory) {
+  for (const Directory &d : DIRECTORIES)
+    EXPECT_EQ(DOSNAME_ASSIGN(d.HOST), d.DOS) << d.WHAT;
+}
+
+TEST(DosNameAssign, DoesNotDependOnTheOrderOfListing) {
+  std::mt19937 random(850);
+  for (const Directory &d : DIRECTORIES) {
+    std::vector<std::size_t> order(d.HOST.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+      order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<std::string> host, expected;
+    for (std::size_t i : order) {
+      host.push_back(d.HOST[i]);
+      expected.push_back(d.DOS[i]);
+    }
+    EXPECT_EQ(DOSNAME_ASSIGN(host), expected) << d.WHAT;
+  }
+}
+
+TEST(DosNameAssign, EveryNameIsAValidUniqueDosName) {
+  std::vector<std::string> host;
+  for (int i = 0; i < 300; ++i)
+    host.push_back("Some Long Name " + std::to_string(i) + ".document");
+  host.push_back("SOMELO~1.DOC");
+  std::vector<std::string> dos = DOSNAME_ASSIGN(host);
+  std::vector<std::string> sorted = dos;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  for (const std::string &name : dos) {
+    std::string reparsed;
+    ASSERT_TRUE(DOSNAME_PARSE(name, false, reparsed)) << name;
+    EXPECT_EQ(reparsed, name);
+  }
+}
+
+} // namespace

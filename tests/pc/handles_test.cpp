@@ -1,0 +1,344 @@
+// DOS's handle layer: the standard handles, the handle table and 67h,
+// reads, writes and setting the end, the file pointer, device information,
+// full disks, large files and the buffers shared by handles of one file.
+#include "doscall.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <pty.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace doscall;
+
+namespace {
+
+class Handles : public ::testing::Test {
+protected:
+  ytest::TempDir DIR;
+  std::string FILE(const std::string &bytes, const std::string &name = "F") {
+    ytest::WriteFile(DIR / name, bytes);
+    return DIR / name;
+  }
+};
+
+TEST(StandardHandles, AreOpenOnTheHostDescriptorsAtStart) {
+  ytest::LifeResult r = LIVE(
+      [] {
+        EXPECT_EQ(READTEXT(0, 100), "typed\r\n");
+        EXPECT_TRUE(WRITE(1, "out").OK);
+        EXPECT_TRUE(WRITE(2, "err").OK);
+        for (UWORD h = 0; h < 3; ++h) {
+          Reply info = INT21(0x44, 0x00, h);
+          EXPECT_TRUE(info.OK && (info.DX & DOS_DI_DEVICE)) << h; // pipes
+        }
+        // The host gave standard input for reading only.
+        EXPECT_EQ(WRITE(0, "x").AX, DOS_EACCES);
+      },
+      WITHINPUT("typed\r\n"));
+  EXPECT_EQ(r.out, "out");
+  EXPECT_EQ(r.err, "err");
+}
+
+TEST(StandardHandles, DisplayStringWritesThroughHandleOne) {
+  ytest::LifeResult r = LIVE([] {
+    static const TEXT one[] = "one$", two[] = "two$";
+    INT21(0x09, 0, 0, 0, Y_PTRARG(one));
+    EXPECT_TRUE(CLOSE(1).OK);
+    INT21(0x09, 0, 0, 0, Y_PTRARG(two));
+  });
+  EXPECT_EQ(r.out, "one");
+}
+
+void MARK() { (void)!::write(1, "[mirror]", 8); }
+
+TEST(StandardHandles, OutputHooksRunBeforeBytesReachTheHost) {
+  ytest::TempDir dir;
+  ytest::WriteFile(dir / "F", "");
+  ytest::LifeResult r = LIVE([&] {
+    PC_BEFOREOUTPUT(MARK);
+    UWORD file = OPENHOST(dir / "F");
+    EXPECT_TRUE(WRITE(file, "to a file").OK);
+    EXPECT_TRUE(WRITE(1, "text").OK);
+  });
+  EXPECT_EQ(r.out, "[mirror]text");
+}
+
+TEST_F(Handles, TableHoldsTwentyUntilFunction67hRaisesIt) {
+  std::string path = FILE("x");
+  LIVE([&] {
+    for (UWORD expected = 3; expected < DOS_DEFHANDLES; ++expected)
+      EXPECT_EQ(OPENHOST(path), expected);
+    DOS_FILESPEC spec;
+    spec.FD = HOST_OPEN(path.c_str(), O_RDONLY);
+    UWORD handle = 0;
+    EXPECT_EQ(DOS_NEWHANDLE(spec, &handle), DOS_EMFILE);
+    HOST_CLOSE(spec.FD);
+
+    EXPECT_TRUE(INT21(0x67, 0, 22).OK);
+    EXPECT_EQ(OPENHOST(path), 20);
+    EXPECT_EQ(OPENHOST(path), 21);
+    EXPECT_EQ(INT21(0x67, 0, 21).AX, DOS_EMFILE); // would lose handle 21
+    EXPECT_EQ(INT21(0x67, 0, DOS_MAXHANDLES + 1).AX, DOS_ENOMEM);
+
+    EXPECT_TRUE(CLOSE(7).OK);
+    EXPECT_EQ(OPENHOST(path), 7); // the lowest free handle
+    EXPECT_EQ(CLOSE(30).AX, DOS_EHANDLE);
+    EXPECT_EQ(INT21(0x3F, 0, 30, 1, 0).AX, DOS_EHANDLE);
+  });
+}
+
+TEST(HandleCount, NeedsDos330) {
+  LIVE([] {
+    BECOMEDOS("3.20");
+    EXPECT_EQ(INT21(0x67, 0, 50).AX, DOS_EFUNCTION);
+    BECOMEDOS("3.30");
+    EXPECT_TRUE(INT21(0x67, 0, 50).OK);
+  });
+}
+
+TEST_F(Handles, AccessCodeDecidesWhatAHandleMayDo) {
+  std::string path = FILE("keep");
+  LIVE([&] {
+    UWORD reader = OPENHOST(path, DOS_READACCESS);
+    UWORD writer = OPENHOST(path, DOS_WRITEACCESS);
+    EXPECT_EQ(WRITE(reader, "lost").AX, DOS_EACCES);
+    EXPECT_EQ(INT21(0x40, 0, reader, 0, 0).AX, DOS_EACCES); // no cut either
+    char byte;
+    EXPECT_EQ(READ(writer, &byte, 1).AX, DOS_EACCES);
+  });
+  EXPECT_EQ(ytest::ReadFile(path), "keep");
+}
+
+TEST_F(Handles, ReadOnlyHostFileRefusesWritingEvenToRoot) {
+  std::string path = FILE("fixed", "RO.TXT");
+  ::chmod(path.c_str(), 0444);
+  LIVE(
+      [] {
+        static const TEXT name[] = "RO.TXT";
+        EXPECT_EQ(INT21(0x3D, DOS_READWRITE, 0, 0, Y_PTRARG(name)).AX,
+                  DOS_EACCES);
+        EXPECT_EQ(INT21(0x3D, DOS_WRITEACCESS, 0, 0, Y_PTRARG(name)).AX,
+                  DOS_EACCES);
+        Reply open = INT21(0x3D, DOS_READACCESS, 0, 0, Y_PTRARG(name));
+        ASSERT_TRUE(open.OK);
+        EXPECT_EQ(WRITE(open.AX, "x").AX, DOS_EACCES);
+        EXPECT_EQ(READTEXT(open.AX, 10), "fixed");
+      },
+      INDIR(DIR.path()));
+  EXPECT_EQ(ytest::ReadFile(path), "fixed");
+}
+
+TEST_F(Handles, WritingNothingSetsTheEndAtThePointer) {
+  std::string path = FILE("0123456789");
+  LIVE([&] {
+    UWORD h = OPENHOST(path);
+    EXPECT_EQ(READTEXT(h, 100), "0123456789"); // the data is buffered now
+    SEEK(h, 0, 4);
+    Reply cut = WRITE(h, "");
+    EXPECT_TRUE(cut.OK && cut.AX == 0);
+    SEEK(h, 0, 0);
+    EXPECT_EQ(READTEXT(h, 100), "0123");
+    SEEK(h, 0, 8);
+    EXPECT_TRUE(WRITE(h, "").OK);
+    SEEK(h, 0, 0);
+    EXPECT_EQ(READTEXT(h, 100), std::string("0123\0\0\0\0", 8));
+  });
+  EXPECT_EQ(ytest::ReadFile(path), std::string("0123\0\0\0\0", 8));
+}
+
+TEST_F(Handles, FilePointerTakesAny32BitValue) {
+  std::string path = FILE("0123456789");
+  LIVE([&] {
+    UWORD h = OPENHOST(path);
+    struct Case {
+      UBYTE ORIGIN;
+      ULONG OFFSET;
+      ULONG POSITION;
+      const char *READS;
+    } cases[] = {
+        {0, 25, 25, ""},                              // beyond the end
+        {2, 0, 10, ""},                               // the end
+        {2, static_cast<ULONG>(-3), 7, "789"},        // back from the end
+        {1, static_cast<ULONG>(-5), 5, "56789"},      // back from the pointer
+        {2, static_cast<ULONG>(-11), 0xFFFFFFFF, ""}, // before the start
+        {1, 1, 0, "0123456789"},                      // and round again
+    };
+    for (const Case &c : cases) {
+      Reply r = SEEK(h, c.ORIGIN, c.OFFSET);
+      ASSERT_TRUE(r.OK);
+      EXPECT_EQ(POSITION(r), c.POSITION) << int{c.ORIGIN} << " " << c.OFFSET;
+      EXPECT_EQ(READTEXT(h, 20), c.READS) << int{c.ORIGIN} << " " << c.OFFSET;
+    }
+    EXPECT_EQ(SEEK(h, 3, 0).AX, DOS_EFUNCTION);
+    SEEK(h, 0, 14);
+    EXPECT_TRUE(WRITE(h, "end").OK);
+  });
+  EXPECT_EQ(ytest::ReadFile(path), std::string("0123456789\0\0\0\0end", 17));
+}
+
+TEST_F(Handles, DeviceInformationTellsFilesFromDevices) {
+  std::string path = FILE("");
+  ytest::LifeResult r = LIVE([&] {
+    UWORD file = OPENHOST(path);
+    EXPECT_EQ(INT21(0x44, 0x00, file).DX, 2 | DOS_DI_CLEAN); // drive C
+    WRITE(file, "x");
+    EXPECT_EQ(INT21(0x44, 0x00, file).DX, 2);
+    EXPECT_EQ(INT21(0x44, 0x01, file, 0, 0x20).AX, DOS_EFUNCTION);
+
+    UWORD con = OPENDEVICE(DOS_CONSOLE);
+    EXPECT_EQ(INT21(0x44, 0x00, con).DX, 0x80D3);
+    EXPECT_EQ(INT21(0x44, 0x01, con, 0, 0x0120).AX, DOS_EDATA); // DH not 0
+    EXPECT_TRUE(INT21(0x44, 0x01, con, 0, 0x00F3).OK);
+    EXPECT_EQ(INT21(0x44, 0x00, con).DX, 0x80F3); // raw
+    EXPECT_EQ(POSITION(SEEK(con, 2, 100)), 0u);
+    EXPECT_TRUE(WRITE(con, "on the console").OK);
+
+    UWORD nul = OPENDEVICE(DOS_NUL);
+    EXPECT_EQ(INT21(0x44, 0x00, nul).DX, 0x8084);
+    EXPECT_EQ(WRITE(nul, "gone").AX, 4);
+    EXPECT_EQ(READTEXT(nul, 10), "");
+    EXPECT_EQ(INT21(0x44, 0x07, nul).AX, DOS_EFUNCTION);
+  });
+  EXPECT_EQ(r.out, "on the console");
+}
+
+// A cooked console read from a terminal ends the line with CR LF.
+TEST(Console, CookedTerminalLineEndsWithCrLf) {
+  LIVE([] {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ::dup2(slave, 0);
+    UWORD con = OPENDEVICE(DOS_CONSOLE);
+    auto type = [&](const char *keys) {
+      (void)!::write(master, keys, std::strlen(keys));
+    };
+    type("abc\n");
+    EXPECT_EQ(READTEXT(con, 10), "abc\r\n");
+    type("xy\n");
+    EXPECT_EQ(READTEXT(con, 3), "xy\r");
+    EXPECT_EQ(READTEXT(con, 3), "\n");
+    INT21(0x44, 0x01, con, 0, 0xF3);
+    type("pq\n");
+    EXPECT_EQ(READTEXT(con, 10), "pq\n");
+  });
+}
+
+TEST_F(Handles, FullDiskEndsAWriteShort) {
+  std::string path = FILE("");
+  LIVE([&] {
+    UWORD h = OPENHOST(path);
+    PC_FAULT full{PC_OP::WRITE, ENOSPC};
+    full.TIMES = PC_ALWAYS;
+    full.PARTIAL = 3;
+    PC_INJECT(full);
+    Reply part = WRITE(h, "abcdefgh");
+    EXPECT_TRUE(part.OK);
+    EXPECT_EQ(part.AX, 3);
+    Reply none = WRITE(h, "ijk");
+    EXPECT_TRUE(none.OK);
+    EXPECT_EQ(none.AX, 0);
+    SEEK(h, 0, 0);
+    EXPECT_EQ(READTEXT(h, 20), "abc");
+    PC_CLEARFAULTS();
+    PC_INJECT({PC_OP::TRUNCATE, ENOSPC});
+    SEEK(h, 0, 100);
+    EXPECT_EQ(WRITE(h, "").AX, DOS_EDISKFULL);
+  });
+  EXPECT_EQ(ytest::ReadFile(path), "abc");
+}
+
+TEST_F(Handles, FilesDosCannotDescribeAreRefused) {
+  std::string big = FILE(""), largest = FILE("", "L");
+  ASSERT_EQ(::truncate(big.c_str(), 1ll << 32), 0);
+  ASSERT_EQ(::truncate(largest.c_str(), DOS_MAXFILE), 0);
+  LIVE([&] {
+    DOS_FILESPEC spec;
+    spec.FD = HOST_OPEN(big.c_str(), O_RDONLY);
+    UWORD handle = 0;
+    EXPECT_EQ(DOS_NEWHANDLE(spec, &handle), DOS_ETOOBIG);
+    HOST_CLOSE(spec.FD);
+
+    UWORD h = OPENHOST(largest);
+    EXPECT_EQ(POSITION(SEEK(h, 2, 0)), 0xFFFFFFFF);
+    EXPECT_EQ(WRITE(h, "more").AX, 0); // the file cannot grow
+    SEEK(h, 0, 0xFFFFFFFC);
+    EXPECT_EQ(WRITE(h, "tail!").AX, 3);
+  });
+  struct stat st {};
+  ::stat(largest.c_str(), &st);
+  EXPECT_EQ(static_cast<unsigned long long>(st.st_size), DOS_MAXFILE);
+}
+
+// Two handles on one host file, each with its own host descriptor and
+// pointer, against a model of the file: every read must see every write
+// and every cut made through either, across more blocks than are buffered.
+TEST_F(Handles, BuffersStayCoherentAcrossHandlesOfOneFile) {
+  std::string model(300000, '\0');
+  std::mt19937 random(1);
+  for (char &c : model)
+    c = static_cast<char>('a' + random() % 26);
+  std::string path = FILE(model);
+  LIVE([&] {
+    UWORD handles[2] = {OPENHOST(path), OPENHOST(path)};
+    ULONG pos[2] = {0, 0};
+    for (int step = 0; step < 3000; ++step) {
+      int which = static_cast<int>(random() % 2);
+      UWORD h = handles[which];
+      ULONG &p = pos[which];
+      switch (random() % 8) {
+      case 0: { // move the pointer, sometimes beyond the end
+        p = static_cast<ULONG>(random() % (model.size() + 40000));
+        SEEK(h, 0, p);
+        break;
+      }
+      case 1: { // write
+        std::string bytes(random() % 5000 + 1,
+                          static_cast<char>('A' + step % 26));
+        ASSERT_EQ(WRITE(h, bytes).AX, bytes.size());
+        if (p > model.size())
+          model.resize(p, '\0');
+        model.replace(p, bytes.size(), bytes);
+        p += static_cast<ULONG>(bytes.size());
+        break;
+      }
+      case 2: // cut or extend
+        if (random() % 4 == 0) {
+          ASSERT_TRUE(WRITE(h, "").OK);
+          model.resize(p, '\0');
+        }
+        break;
+      default: { // read
+        UWORD n = static_cast<UWORD>(random() % 40000);
+        std::string expected =
+            p < model.size() ? model.substr(p, n) : std::string();
+        ASSERT_EQ(READTEXT(h, n), expected) << "step " << step;
+        p += static_cast<ULONG>(expected.size());
+      }
+      }
+    }
+    EXPECT_EQ(ytest::ReadFile(path), model);
+  });
+}
+
+TEST_F(Handles, ReopeningAFileDropsWhatWasBuffered) {
+  std::string path = FILE("old contents");
+  LIVE([&] {
+    UWORD first = OPENHOST(path);
+    EXPECT_EQ(READTEXT(first, 3), "old");
+    // A create empties the file on the host, then installs the handle.
+    int fd = HOST_OPEN(path.c_str(), O_RDWR | O_TRUNC);
+    DOS_FILESPEC spec;
+    spec.FD = fd;
+    spec.ACCESS = DOS_READWRITE;
+    UWORD second = 0;
+    ASSERT_EQ(DOS_NEWHANDLE(spec, &second), 0);
+    SEEK(first, 0, 0);
+    EXPECT_EQ(READTEXT(first, 20), "");
+  });
+}
+
+} // namespace

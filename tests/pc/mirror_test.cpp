@@ -1,0 +1,559 @@
+// The terminal mirror, watched through a pseudo-terminal whose master side
+// a small terminal emulator reads: where the screen's rows appear, the
+// lines above them, scrolling, colours, glyphs, the cursor, the bell,
+// standard-output text, a bounded amount of output, and nothing at all when
+// standard output is not a terminal.
+#include "life.h"
+
+#include "io/y_io.h"
+#include "screen/y_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// ---- A terminal ---------------------------------------------------------------
+// Understands what a VT100-style terminal understands of the mirror's
+// output: printable UTF-8 with a pending wrap at the last column, CR, LF,
+// BEL, cursor position (H), SGR (m), scrolling region (r), cursor position
+// report (6n) and cursor visibility (?25h, ?25l). Anything else is listed in
+// UNKNOWN.
+struct Pen {
+  bool BOLD = false, UNDERLINE = false, BLINK = false, REVERSE = false;
+  int FG = -1, BG = -1; // -1: the terminal's own colour
+  bool operator==(const Pen &) const = default;
+};
+
+struct Cell {
+  std::string GLYPH = " ";
+  Pen PEN;
+};
+
+struct BellMoment {
+  int ROW, COL;
+  bool VISIBLE;
+};
+
+class Terminal {
+public:
+  Terminal(int rows, int cols) : ROWS(rows), COLS(cols), BOTTOM(rows - 1) {
+    SCREEN.assign(rows, std::vector<Cell>(cols));
+  }
+
+  // Shows lines from the top and puts the cursor at the start of `row`.
+  void Show(const std::vector<std::string> &lines, int row) {
+    for (std::size_t r = 0; r < lines.size(); ++r)
+      for (std::size_t c = 0; c < lines[r].size(); ++c)
+        SCREEN[r][c].GLYPH = std::string(1, lines[r][c]);
+    ROW = row;
+    COL = 0;
+  }
+
+  // Runs a program life with this terminal as its standard output.
+  ytest::LifeResult Run(const std::function<void()> &body,
+                        ytest::LifeOptions options = {}) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(ROWS);
+    ws.ws_col = static_cast<unsigned short>(COLS);
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+      ADD_FAILURE() << "openpty: " << std::strerror(errno);
+      return {};
+    }
+    std::thread reader([this, master] { READ(master); });
+    options.stdoutFd = slave;
+    ytest::LifeResult r = ytest::RunLife(
+        [&] {
+          Y_INST(&Y_SCREEN);
+          body();
+          return INT(0);
+        },
+        options);
+    ::close(slave);
+    reader.join();
+    ::close(master);
+    EXPECT_EQ(r.exitCode, 0);
+    return r;
+  }
+
+  std::string Line(int r) const {
+    std::string s;
+    for (const Cell &c : SCREEN[r])
+      s += c.GLYPH;
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  }
+  // The lines that scrolled off the top, then the screen's.
+  std::vector<std::string> AllLines() const {
+    std::vector<std::string> all = SCROLLBACK;
+    for (int r = 0; r < ROWS; ++r)
+      all.push_back(Line(r));
+    return all;
+  }
+
+  const int ROWS, COLS;
+  bool ANSWERS = true; // replies to cursor position requests
+  std::vector<std::vector<Cell>> SCREEN;
+  std::vector<std::string> SCROLLBACK;
+  int ROW = 0, COL = 0;
+  bool VISIBLE = true, EVERHIDDEN = false;
+  std::vector<BellMoment> BELLS;
+  std::vector<std::string> UNKNOWN;
+  std::string RAW; // every byte received
+
+private:
+  void READ(int master) {
+    char buf[4096];
+    for (;;) {
+      ssize_t n = ::read(master, buf, sizeof buf);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0) // EIO once no slave descriptor is left
+        return;
+      RAW.append(buf, static_cast<std::size_t>(n));
+      for (ssize_t i = 0; i < n; ++i)
+        FEED(static_cast<unsigned char>(buf[i]), master);
+    }
+  }
+
+  void FEED(unsigned char b, int master) {
+    switch (STATE) {
+    case State::ESCAPE:
+      STATE = b == '[' ? State::CSI : State::TEXT;
+      if (b != '[')
+        UNKNOWN.push_back(std::string("ESC ") + static_cast<char>(b));
+      PARAMS.clear();
+      return;
+    case State::CSI:
+      if (b >= 0x40 && b <= 0x7E) {
+        STATE = State::TEXT;
+        CONTROL(static_cast<char>(b), master);
+      } else {
+        PARAMS += static_cast<char>(b);
+      }
+      return;
+    case State::TEXT:
+      break;
+    }
+    if (!UTF8.empty() || b >= 0x80) {
+      UTF8 += static_cast<char>(b);
+      if (UTF8.size() == EXPECTEDLENGTH(static_cast<unsigned char>(UTF8[0]))) {
+        PUT(UTF8);
+        UTF8.clear();
+      }
+      return;
+    }
+    if (b == 0x1B)
+      STATE = State::ESCAPE;
+    else if (b == '\r')
+      COL = 0, PENDING = false;
+    else if (b == '\n')
+      LINEFEED();
+    else if (b == '\a')
+      BELLS.push_back({ROW, COL, VISIBLE});
+    else if (b >= 0x20)
+      PUT(std::string(1, static_cast<char>(b)));
+    else
+      UNKNOWN.push_back("control " + std::to_string(b));
+  }
+
+  static std::size_t EXPECTEDLENGTH(unsigned char lead) {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  }
+
+  void PUT(const std::string &glyph) {
+    if (PENDING) {
+      COL = 0;
+      LINEFEED();
+    }
+    SCREEN[ROW][COL] = {glyph, PEN};
+    if (COL == COLS - 1)
+      PENDING = true;
+    else
+      ++COL;
+  }
+
+  void LINEFEED() {
+    PENDING = false;
+    if (ROW != BOTTOM) {
+      ROW = std::min(ROW + 1, ROWS - 1);
+      return;
+    }
+    if (TOP == 0)
+      SCROLLBACK.push_back(Line(0));
+    SCREEN.erase(SCREEN.begin() + TOP);
+    SCREEN.insert(SCREEN.begin() + BOTTOM, std::vector<Cell>(COLS));
+  }
+
+  std::vector<int> NUMBERS() const {
+    std::vector<int> n;
+    std::string p = PARAMS;
+    std::size_t start = 0;
+    while (start <= p.size()) {
+      std::size_t semi = p.find(';', start);
+      std::string item = p.substr(start, semi - start);
+      n.push_back(item.empty() ? 0 : std::stoi(item));
+      if (semi == std::string::npos)
+        break;
+      start = semi + 1;
+    }
+    return n;
+  }
+
+  void SGR(int n) {
+    if (n == 0)
+      PEN = Pen{};
+    else if (n == 1)
+      PEN.BOLD = true;
+    else if (n == 4)
+      PEN.UNDERLINE = true;
+    else if (n == 5)
+      PEN.BLINK = true;
+    else if (n == 7)
+      PEN.REVERSE = true;
+    else if (n >= 30 && n <= 37)
+      PEN.FG = n - 30;
+    else if (n >= 90 && n <= 97)
+      PEN.FG = n - 90 + 8;
+    else if (n >= 40 && n <= 47)
+      PEN.BG = n - 40;
+    else if (n >= 100 && n <= 107)
+      PEN.BG = n - 100 + 8;
+    else
+      UNKNOWN.push_back("SGR " + std::to_string(n));
+  }
+
+  void CONTROL(char final, int master) {
+    if (PARAMS == "?25" && (final == 'h' || final == 'l')) {
+      VISIBLE = final == 'h';
+      EVERHIDDEN |= !VISIBLE;
+      return;
+    }
+    std::vector<int> n = NUMBERS();
+    switch (final) {
+    case 'H':
+      ROW = std::clamp((n.size() > 0 && n[0] ? n[0] : 1) - 1, 0, ROWS - 1);
+      COL = std::clamp((n.size() > 1 && n[1] ? n[1] : 1) - 1, 0, COLS - 1);
+      PENDING = false;
+      return;
+    case 'm':
+      for (int v : n)
+        SGR(v);
+      return;
+    case 'r':
+      TOP = (n.size() > 0 && n[0] ? n[0] : 1) - 1;
+      BOTTOM = (n.size() > 1 && n[1] ? n[1] : ROWS) - 1;
+      ROW = COL = 0;
+      PENDING = false;
+      return;
+    case 'n':
+      if (PARAMS == "6" && ANSWERS) {
+        std::string answer = "\x1b[" + std::to_string(ROW + 1) + ";" +
+                             std::to_string(COL + 1) + "R";
+        (void)!::write(master, answer.data(), answer.size());
+      }
+      return;
+    default:
+      UNKNOWN.push_back("CSI " + PARAMS + final);
+    }
+  }
+
+  enum class State { TEXT, ESCAPE, CSI };
+  State STATE = State::TEXT;
+  std::string PARAMS, UTF8;
+  Pen PEN;
+  bool PENDING = false;
+  int TOP = 0, BOTTOM;
+};
+
+// ---- The program's side ------------------------------------------------------
+HANDLE OPENSCREEN() {
+  HANDLE h = 0;
+  EXPECT_EQ(Y_OPEN(&h, "SCR:", 0), 0);
+  return h;
+}
+void WRITE(HANDLE h, const std::string &text) {
+  Y_WRITE(h, text.data(), static_cast<INT>(text.size()));
+}
+void CONTROL(HANDLE h, INT sub, INT p0 = 0, INT p1 = 0) {
+  INT p[2] = {p0, p1};
+  Y_IOW(h, Y_IOCONTROL, Y_PTRARG(&sub), Y_PTRARG(p));
+}
+void PUTS(const char *line) { Y_PUTS(line); }
+
+std::vector<std::string> NUMBERED(const std::string &prefix, int n) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < n; ++i)
+    lines.push_back(prefix + std::to_string(i));
+  return lines;
+}
+
+std::vector<std::string> CONCAT(std::vector<std::string> a,
+                                const std::vector<std::string> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// ---- Tests ------------------------------------------------------------------
+TEST(Mirror, DrawsFromTheCursorRowBelowTheTerminalsLines) {
+  Terminal t(24, 80);
+  t.Show(NUMBERED("$ line ", 5), 5);
+  t.Run([] {
+    EXPECT_EQ(Y_DYPOS, 5);
+    HANDLE h = OPENSCREEN();
+    WRITE(h, "Karvo V1.00F\r\n");
+    WRITE(h, "\r\n");
+    for (int i = 0; i <= 41; ++i)
+      WRITE(h, "\rRecord " + std::to_string(i));
+  });
+  std::vector<std::string> expected = NUMBERED("$ line ", 5);
+  expected.insert(expected.end(), {"Karvo V1.00F", "", "Record 41"});
+  expected.resize(24);
+  EXPECT_EQ(t.AllLines(), expected);
+  EXPECT_EQ(t.ROW, 8);
+  EXPECT_EQ(t.COL, 0);
+  EXPECT_TRUE(t.VISIBLE);
+  EXPECT_TRUE(t.BELLS.empty());
+  EXPECT_TRUE(t.UNKNOWN.empty()) << t.UNKNOWN.front();
+}
+
+TEST(Mirror, ScrollingAtTheBottomKeepsEveryLineOnce) {
+  Terminal t(24, 80);
+  t.Show(NUMBERED("line ", 23), 23);
+  t.Run([] {
+    HANDLE h = OPENSCREEN();
+    WRITE(h, "one\r\n");
+    WRITE(h, "two\r\n");
+    WRITE(h, "three");
+  });
+  EXPECT_EQ(t.AllLines(),
+            CONCAT(NUMBERED("line ", 23), {"one", "two", "three", ""}));
+  EXPECT_EQ(t.ROW, 23);
+  EXPECT_EQ(t.COL, 0);
+}
+
+TEST(Mirror, ScreenLowInATallTerminalScrollsTheLinesAboveIt) {
+  Terminal t(40, 80);
+  t.Show(NUMBERED("line ", 30), 30);
+  t.Run([] {
+    EXPECT_EQ(Y_DYPOS, 24);
+    HANDLE h = OPENSCREEN();
+    WRITE(h, "one\r\ntwo");
+  });
+  std::vector<std::string> lines = t.AllLines();
+  lines.resize(32);
+  EXPECT_EQ(lines, CONCAT(NUMBERED("line ", 30), {"one", "two"}));
+  EXPECT_EQ(t.ROW, 31);
+}
+
+TEST(Mirror, AttributesAsColours) {
+  struct Case {
+    bool mono;
+    INT style;
+    Pen pen;
+  };
+  Pen plain, bold, reverse, green, blinking, underline;
+  bold.BOLD = true;
+  reverse.REVERSE = true;
+  green.FG = 10;
+  blinking.BOLD = blinking.BLINK = true;
+  underline.UNDERLINE = true;
+  const Case cases[] = {
+      {false, 0, bold},  {false, 2, reverse}, {false, 1, green},
+      {false, 8, blinking}, {true, 0, plain}, {true, 1, bold},
+      {true, 2, reverse}, {true, 4, underline},
+  };
+  for (bool mono : {false, true}) {
+    Terminal t(24, 80);
+    ytest::LifeOptions options;
+    if (mono)
+      options.env["YPC_VIDEO"] = "mono";
+    t.Run(
+        [&] {
+          HANDLE h = OPENSCREEN();
+          for (const Case &c : cases)
+            if (c.mono == mono) {
+              CONTROL(h, SCR_STYLE, c.style);
+              WRITE(h, "x");
+            }
+        },
+        options);
+    int col = 0;
+    for (const Case &c : cases)
+      if (c.mono == mono) {
+        EXPECT_EQ(t.SCREEN[0][col].GLYPH, "x");
+        EXPECT_TRUE(t.SCREEN[0][col].PEN == c.pen)
+            << (mono ? "mono" : "colour") << " style " << c.style;
+        ++col;
+      }
+    EXPECT_TRUE(t.SCREEN[0][col].PEN == plain); // untouched
+  }
+}
+
+TEST(Mirror, CodePage850Glyphs) {
+  Terminal t(24, 80);
+  t.Run([] {
+    HANDLE h = OPENSCREEN();
+    WRITE(h, "\x82\xC9\xCD\xBB\xFF\x01\xE1\xB0\x9C\xFF\x7F!");
+  });
+  EXPECT_EQ(t.Line(0), "é╔═╗☺ß░£⌂!");
+}
+
+TEST(Mirror, CursorWhereTheCrtControllerPutsIt) {
+  Terminal t(24, 80);
+  t.Show({"$ prompt"}, 2);
+  t.Run([] {
+    HANDLE h = OPENSCREEN();
+    WRITE(h, "abc");
+    WRITE(h, "\a");
+    CONTROL(h, SCR_SETCUR, 10, 4);
+    WRITE(h, "\a");
+    CONTROL(h, SCR_CURSOR, 0);
+    WRITE(h, "\a");
+    WRITE(h, "\r\n");
+  });
+  ASSERT_EQ(t.BELLS.size(), 3u);
+  EXPECT_EQ(t.BELLS[0].ROW, 2);
+  EXPECT_EQ(t.BELLS[0].COL, 3);
+  EXPECT_TRUE(t.BELLS[0].VISIBLE);
+  EXPECT_EQ(t.BELLS[1].ROW, 4);
+  EXPECT_EQ(t.BELLS[1].COL, 10);
+  EXPECT_FALSE(t.BELLS[2].VISIBLE);
+  EXPECT_TRUE(t.EVERHIDDEN);
+  EXPECT_TRUE(t.VISIBLE); // shown again at the end
+  EXPECT_EQ(t.ROW, 5);    // the row where the DOS cursor was left
+}
+
+TEST(Mirror, StandardOutputTextAppearsBelowTheScreen) {
+  Terminal t(24, 80);
+  t.Show({"$ karvo x"}, 1);
+  t.Run([] {
+    HANDLE h = OPENSCREEN();
+    WRITE(h, "Karvo\r\n\r\n");
+    WRITE(h, "\rRecord 3");
+    PUTS("");
+    PUTS("FAILED - Opening file");
+  });
+  std::vector<std::string> expected = {"$ karvo x", "Karvo",  "",
+                                       "Record 3",  "",       "FAILED - Opening file"};
+  expected.resize(24);
+  EXPECT_EQ(t.AllLines(), expected);
+  EXPECT_EQ(t.ROW, 6);
+  EXPECT_EQ(t.COL, 0);
+}
+
+TEST(Mirror, DrawingAfterOtherTextGoesOnBelowIt) {
+  Terminal t(24, 80);
+  t.Run([] {
+    HANDLE h = OPENSCREEN();
+    WRITE(h, "screen A\r\n");
+    PUTS("text X");
+    WRITE(h, "screen B\r\n");
+  });
+  std::vector<std::string> lines = t.AllLines();
+  lines.resize(4);
+  EXPECT_EQ(lines, (std::vector<std::string>{"screen A", "text X", "screen B", ""}));
+  EXPECT_EQ(t.ROW, 3);
+}
+
+TEST(Mirror, TheBellRingsOncePerBell) {
+  Terminal t(24, 80);
+  t.Run([] {
+    HANDLE h = OPENSCREEN();
+    WRITE(h, "a\ab\a");
+    WRITE(h, "\xFF\a"); // a glyph, no bell
+  });
+  EXPECT_EQ(t.BELLS.size(), 2u);
+  EXPECT_EQ(t.Line(0), "ab•");
+}
+
+TEST(Mirror, ManyWritesGiveFewFrames) {
+  constexpr int WRITES = 200000;
+  Terminal t(24, 80);
+  t.Run([] {
+    HANDLE h = OPENSCREEN();
+    for (int i = 0; i < WRITES; ++i)
+      WRITE(h, "\rRecord " + std::to_string(i));
+  });
+  EXPECT_EQ(t.Line(0), "Record " + std::to_string(WRITES - 1));
+  EXPECT_LT(t.RAW.size(), static_cast<std::size_t>(WRITES / 10));
+}
+
+TEST(Mirror, NarrowTerminalShowsTheLeftPartOfEachRow) {
+  Terminal t(24, 40);
+  t.Run([] {
+    HANDLE h = OPENSCREEN();
+    WRITE(h, std::string(80, '=') + "\r\nnext");
+  });
+  EXPECT_EQ(t.Line(0), std::string(40, '='));
+  EXPECT_EQ(t.Line(1), "next");
+  EXPECT_EQ(t.ROW, 2);
+}
+
+TEST(Mirror, TerminalThatDoesNotAnswerIsTakenAsStandingOnItsLastRow) {
+  Terminal t(24, 80);
+  t.ANSWERS = false;
+  t.Show(NUMBERED("line ", 23), 23);
+  t.Run([] {
+    EXPECT_EQ(Y_DYPOS, 23);
+    HANDLE h = OPENSCREEN();
+    WRITE(h, "hello");
+  });
+  EXPECT_EQ(t.AllLines(), CONCAT(NUMBERED("line ", 23), {"hello", ""}));
+}
+
+// ---- Without a terminal ------------------------------------------------------
+void DRAWEVERYTHING() {
+  Y_INST(&Y_SCREEN);
+  HANDLE h = OPENSCREEN();
+  WRITE(h, "Karvo\r\n\r\n\xC9\xCD  \a\r\n");
+  CONTROL(h, SCR_STYLE, 2);
+  CONTROL(h, SCR_CURSOR, 0);
+  WRITE(h, "Record 5   ");
+}
+
+TEST(Mirror, NothingReachesAPipe) {
+  ytest::LifeResult r = ytest::RunLife([] {
+    DRAWEVERYTHING();
+    return INT(0);
+  });
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Mirror, ScreenDumpHoldsTheFinalRows) {
+  ytest::TempDir dir;
+  ytest::LifeOptions options;
+  options.env["YPC_SCREENDUMP"] = dir / "screen.txt";
+  ytest::LifeResult r = ytest::RunLife(
+      [] {
+        DRAWEVERYTHING();
+        return INT(0);
+      },
+      options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ytest::ReadFile(dir / "screen.txt"),
+            "Karvo\n\n╔═\nRecord 5\n" + std::string(21, '\n'));
+}
+
+TEST(Mirror, UnwritableScreenDumpIsReported) {
+  ytest::LifeOptions options;
+  options.env["YPC_SCREENDUMP"] = "/nonexistent/dir/screen.txt";
+  ytest::LifeResult r = ytest::RunLife([] { return INT(0); }, options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.err.find("YPC_SCREENDUMP"), std::string::npos);
+}
+
+} // namespace

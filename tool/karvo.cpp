@@ -1,0 +1,148 @@
+// Karvo: repairs a Lotus 1-2-3 WK1 worksheet by cutting the file right
+// behind its first end record. It walks the records from the first byte,
+// shows a running count on the screen, and sets the end of the file at the
+// position reached.
+#include "env/y_env.h"
+#include "file/y_file.h"
+#include "io/y_io.h"
+#include "mem/y_mem.h"
+#include "msdos/y_msdos.h"
+#include "screen/y_screen.h"
+#include "str/y_str.h"
+#include "text/y_text.h"
+
+namespace {
+
+const TEXT VERSION[] = "V1.00F (09/06/92)";
+const TEXT SCREENNAME[] = "SCR:";
+const TEXT DEFAULTEXT[] = ".WK1";
+constexpr UWORD WORKSHEETMODE = 0x0300; // existing binary file, write access
+constexpr UINT ENDRECORD = 1;
+constexpr INT HEADERSIZE = 4;
+constexpr INT BUFSIZE = 1024;
+// The most that the file device reads in one request; longer bodies are
+// refused by it, and so by the tool.
+constexpr UINT MAXBODY = 16384;
+
+HANDLE FCB;
+HANDLE WINHANDLE;
+TEXT BUF[BUFSIZE];
+TEXT FILENAME[128];
+
+[[noreturn]] void PANIC(const TEXT *MESS, INT ERR) {
+  if (ERR != 0) {
+    TEXT EBUF[64];
+    Y_ERRS(EBUF, ERR);
+    Y_PRINTF("");
+    Y_PRINTF("Ylib error %s", static_cast<const TEXT *>(EBUF));
+  }
+  Y_PRINTF("FAILED - %s", MESS);
+  Y_CLOSE(FCB);
+  Y_CLOSE(WINHANDLE);
+  Y_EXIT(1);
+}
+
+// Formats a text of at most 80 bytes and shows it on the screen.
+template <class... A> void PRNTF(const TEXT *FMT, A... args) {
+  TEXT ABUF[80];
+  ywords::List<A...> words(args...);
+  INT L = static_cast<INT>(
+      Y_ATOBN(ABUF, sizeof ABUF, FMT, words.words(), Y_NWORDS<A...>));
+  Y_WRITE(WINHANDLE, ABUF, L);
+}
+
+// Reads NBYTES (1 to BUFSIZE) into BUF: 0 when all were read, 1 when the
+// file was already at its end.
+INT LREADBYTES(INT NBYTES) {
+  INT LEN = Y_READ(FCB, BUF, NBYTES);
+  if (LEN == NBYTES)
+    return 0;
+  if (LEN > 0)
+    PANIC("Unexpected EOF", 0);
+  if (LEN == Y_EEOF)
+    return 1;
+  PANIC("Reading from file", LEN);
+}
+
+// Passes over a record body of LEN bytes, in pieces that fit BUF.
+void SKIPBODY(UINT LEN) {
+  if (LEN > MAXBODY)
+    PANIC("Reading from file", Y_EARGS);
+  bool first = true;
+  while (LEN > 0) {
+    INT piece = LEN < BUFSIZE ? static_cast<INT>(LEN) : BUFSIZE;
+    if (LREADBYTES(piece) == 1)
+      PANIC(first ? "Truncated record" : "Unexpected EOF", 0);
+    LEN = static_cast<UINT>(LEN - piece);
+    first = false;
+  }
+}
+
+void GETANDPARSECOMMANDLINE() {
+  Y_GETCOM(BUF);
+  Y_SCONF(BUF);
+  TEXT *PNAM = nullptr;
+  struct Y_GETFLG FNAM {};
+  FNAM.ARGM = 1;
+  FNAM.ARGP = &PNAM;
+  INT RET = Y_GETFLG(BUF, "", &FNAM);
+  if (RET != 0 || FNAM.ARGC == 0)
+    PANIC("Usage: Karvo fileName[.wk1]", 0);
+  RET = Y_FPARSE(PNAM, DEFAULTEXT, FILENAME, nullptr);
+  if (RET != 0)
+    PANIC("Parsing file name", RET);
+}
+
+void OPENFILE() {
+  INT RET = Y_OPEN(&FCB, FILENAME, WORKSHEETMODE);
+  if (RET != 0)
+    PANIC("Opening file", RET);
+}
+
+UINT WORDAT(INT offset) {
+  return static_cast<UINT>(static_cast<UBYTE>(BUF[offset]) |
+                           (static_cast<UBYTE>(BUF[offset + 1]) << 8));
+}
+
+void READRECORDS() {
+  // A full worksheet holds more records than 16 bits can count.
+  ULONG RCOUNT = 0;
+  for (;;) {
+    if (LREADBYTES(HEADERSIZE) == 1)
+      return;
+    UINT TYPE = WORDAT(0);
+    UINT LEN = WORDAT(2);
+    PRNTF("\rRecord %U", Y_UL(RCOUNT));
+    ++RCOUNT;
+    SKIPBODY(LEN);
+    if (TYPE == ENDRECORD)
+      return;
+  }
+}
+
+void TRUNCATEHERE() {
+  LONG POS = 0;
+  INT RET = Y_SEEK(FCB, 3, &POS);
+  if (RET != 0)
+    PANIC("Finding the end of the worksheet", RET);
+  RET = Y_IOW(FCB, Y_IOSETEOF, Y_PTRARG(&POS));
+  if (RET != 0)
+    PANIC("Setting the end of file", RET);
+}
+
+} // namespace
+
+INT MAIN() {
+  Y_INST(&Y_FILE, &Y_SCREEN);
+  if (Y_OPEN(&WINHANDLE, SCREENNAME, 0) != 0)
+    PANIC("opening screen", 0);
+  PRNTF("Karvo %s Copyright (c) 1992 the Karvo authors\r\n", VERSION);
+  PRNTF("\r\n");
+  GETANDPARSECOMMANDLINE();
+  OPENFILE();
+  READRECORDS();
+  TRUNCATEHERE();
+  Y_CLOSE(FCB);
+  Y_CLOSE(WINHANDLE);
+  Y_EXIT(0);
+}

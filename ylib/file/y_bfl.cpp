@@ -1,0 +1,396 @@
+// "BFL", the binary file device: opens, creates, reads, writes, positions,
+// flushes and cuts DOS files, keeping each file's position and length.
+#include "file/y_file.h"
+
+#include "io/y_io.h"
+#include "mem/y_mem.h"
+#include "str/y_str.h"
+
+namespace {
+
+struct Y_PACKED BFLREC {
+  Y_IOCB IOCB;
+  UWORD OMODE;   // the open-mode word; open mode 4 adds write access
+  INT DOSHAND;   // the DOS file handle
+  LONG CURPOS;   // position of the next read or write
+  LONG FILELEN;  // length of the file as the device keeps it
+};
+
+PC_ISR OLDINT24;
+
+constexpr UWORD DOSDEVICE = 0x80; // device information: a character device
+constexpr UWORD DOSRAW = 0x20;    // device information: raw (binary) mode
+constexpr UWORD DENYNONE = 0x40;  // sharing mode of an open
+const TEXT TEMPLATE[] = "ftmptmpa.tmp";
+constexpr int TEMPLETTER = 7; // the varying letter of the template
+
+INT HANDLER(Y_IOCB *record, Y_IOREQ *request);
+
+bool DOS3() { return (Y_DOS & 0xFF) >= 3; }
+bool WRITABLE(const BFLREC *r) { return (r->OMODE & Y_OMWRITE) != 0; }
+
+INT DOS(UBYTE function, Y_REGS &r) {
+  r.AX = (r.AX & 0xFF) | (function << 8);
+  return Y_INTMS(&r, &r);
+}
+
+// A DOS call that the install and remove routines make directly.
+void RAWDOS(UBYTE function, Y_REGS &r) {
+  r.AX = (r.AX & 0xFF) | (function << 8);
+  PC_INT(0x21, &r);
+}
+
+LONG DXAX(const Y_REGS &r) {
+  return static_cast<LONG>((static_cast<ULONG>(r.DX & 0xFFFF) << 16) |
+                           (r.AX & 0xFFFF));
+}
+
+INT MOVEPOINTER(INT dosHandle, UBYTE origin, LONG position, LONG *reached) {
+  Y_REGS r{};
+  r.AX = origin;
+  r.BX = static_cast<UWORD>(dosHandle);
+  r.CX = static_cast<UWORD>(static_cast<ULONG>(position) >> 16);
+  r.DX = static_cast<UWORD>(position);
+  INT err = DOS(0x42, r);
+  if (err == 0)
+    *reached = DXAX(r);
+  return err;
+}
+
+void BFLSETPOS(BFLREC *r, LONG position) {
+  LONG reached = 0;
+  if (MOVEPOINTER(r->DOSHAND, 0, position, &reached) != 0)
+    Y_PANIC(Y_PANIC_SEEK);
+  r->CURPOS = position;
+}
+
+INT OPENEXISTING(const TEXT *dosName, UBYTE access, INT *dosHandle) {
+  Y_REGS r{};
+  r.AX = access;
+  r.DX = Y_PTRARG(dosName);
+  INT err = DOS(0x3D, r);
+  if (err == 0)
+    *dosHandle = static_cast<INT>(r.AX);
+  return err;
+}
+
+INT CREATE(UBYTE function, const TEXT *dosName, INT *dosHandle) {
+  Y_REGS r{};
+  r.CX = 0;
+  r.DX = Y_PTRARG(dosName);
+  INT err = DOS(function, r);
+  if (err == 0)
+    *dosHandle = static_cast<INT>(r.AX);
+  return err;
+}
+
+INT CLOSEDOS(INT dosHandle) {
+  Y_REGS r{};
+  r.BX = static_cast<UWORD>(dosHandle);
+  return DOS(0x3E, r);
+}
+
+// Creates a file that must not exist yet. On DOS 2, which has no function
+// for it, a test open tells whether it exists.
+INT CREATENEW(const TEXT *dosName, INT *dosHandle) {
+  if (DOS3())
+    return CREATE(0x5B, dosName, dosHandle);
+  INT test;
+  INT err = OPENEXISTING(dosName, 2, &test);
+  if (err == 0) {
+    CLOSEDOS(test);
+    return Y_EEXISTS;
+  }
+  if (err != Y_ENOFILE)
+    return err;
+  return CREATE(0x3C, dosName, dosHandle);
+}
+
+INT OPENFILE(BFLREC *r, const TEXT *dosName, UWORD mode) {
+  UBYTE access = (mode & Y_OMWRITE) ? 2 : 0;
+  if (mode & Y_OMSHARED)
+    access |= DENYNONE;
+  INT dosHandle;
+  INT err = OPENEXISTING(dosName, access, &dosHandle);
+  if (err != 0)
+    return err;
+  r->DOSHAND = dosHandle;
+  LONG length = 0;
+  if (MOVEPOINTER(dosHandle, 2, 0, &length) != 0)
+    Y_PANIC(Y_PANIC_FILESIZE);
+  r->FILELEN = length;
+  r->CURPOS = length;
+  if ((mode & Y_OMMODES) == Y_OMOPEN)
+    BFLSETPOS(r, 0);
+  return 0;
+}
+
+INT CREATED(BFLREC *r, INT err, INT dosHandle) {
+  if (err == 0) {
+    r->DOSHAND = dosHandle;
+    r->FILELEN = 0;
+    r->CURPOS = 0;
+  }
+  return err;
+}
+
+// Tries the temporary names "ftmptmpa.tmp" to "ftmptmpz.tmp" in the
+// directory of the specification, and writes the name taken back into it.
+INT OPENTEMP(BFLREC *r, TEXT *spec, const UBYTE *lengths) {
+  TEXT *name = spec + lengths[0] + lengths[1] + lengths[2];
+  Y_SCPY(name, TEMPLATE);
+  const TEXT *dosName = spec + lengths[0];
+  for (TEXT letter = 'a'; letter <= 'z'; ++letter) {
+    name[TEMPLETTER] = letter;
+    INT dosHandle;
+    if (DOS3()) {
+      if (CREATE(0x5B, dosName, &dosHandle) == 0)
+        return CREATED(r, 0, dosHandle);
+      continue;
+    }
+    INT err = OPENEXISTING(dosName, 2, &dosHandle);
+    if (err == 0) {
+      CLOSEDOS(dosHandle);
+      continue;
+    }
+    if (err != Y_ENOFILE)
+      return err;
+    if (CREATE(0x3C, dosName, &dosHandle) == 0)
+      return CREATED(r, 0, dosHandle);
+  }
+  return Y_EGENERAL;
+}
+
+INT OPENBYMODE(BFLREC *r, TEXT *spec, const UBYTE *lengths, UWORD mode) {
+  const TEXT *dosName = spec + lengths[0];
+  INT dosHandle = 0;
+  switch (mode & Y_OMMODES) {
+  case Y_OMOPEN:
+  case Y_OMAPPEND:
+    return OPENFILE(r, dosName, mode);
+  case Y_OMNEW:
+    return CREATED(r, CREATENEW(dosName, &dosHandle), dosHandle);
+  case Y_OMCREATE:
+    return CREATED(r, CREATE(0x3C, dosName, &dosHandle), dosHandle);
+  case Y_OMTEMP:
+    r->OMODE = static_cast<UWORD>(r->OMODE | Y_OMWRITE);
+    return OPENTEMP(r, spec, lengths);
+  default:
+    return Y_EBADOP;
+  }
+}
+
+// A character device opened as a file is put into raw mode.
+void MAKERAW(INT dosHandle) {
+  Y_REGS r{};
+  r.AX = 0x00;
+  r.BX = static_cast<UWORD>(dosHandle);
+  if (DOS(0x44, r) != 0 || !(r.DX & DOSDEVICE))
+    return;
+  UWORD info = static_cast<UWORD>((r.DX & 0xFF) | DOSRAW);
+  r.AX = 0x01;
+  r.BX = static_cast<UWORD>(dosHandle);
+  r.DX = info;
+  DOS(0x44, r);
+}
+
+INT COMPLETE(Y_IOREQ *request, INT result) {
+  *request->STATUS = result;
+  Y_IOSIGNAL();
+  return 0;
+}
+
+INT BFLREAD(BFLREC *r, TEXT *buffer, INT *count) {
+  if (static_cast<UINT>(*count) > static_cast<UINT>(Y_MAXREAD))
+    return Y_EARGS;
+  if (r->CURPOS >= r->FILELEN)
+    return Y_EEOF;
+  if (*count == 0)
+    return 0;
+  Y_REGS regs{};
+  regs.BX = static_cast<UWORD>(r->DOSHAND);
+  regs.CX = static_cast<UWORD>(*count);
+  regs.DX = Y_PTRARG(buffer);
+  INT err = DOS(0x3F, regs);
+  if (err != 0)
+    return err;
+  INT got = static_cast<INT>(regs.AX);
+  r->CURPOS = r->CURPOS + got;
+  *count = got;
+  return 0;
+}
+
+INT WRITEDOS(INT dosHandle, const void *buffer, UINT count, UINT *written) {
+  Y_REGS regs{};
+  regs.BX = static_cast<UWORD>(dosHandle);
+  regs.CX = count;
+  regs.DX = Y_PTRARG(buffer);
+  INT err = DOS(0x40, regs);
+  *written = err == 0 ? static_cast<UINT>(regs.AX) : 0;
+  return err;
+}
+
+INT BFLWRITE(BFLREC *r, const TEXT *buffer, INT count) {
+  if (!WRITABLE(r))
+    return Y_EREADONLY;
+  if (count == 0)
+    return 0;
+  UINT written = 0;
+  INT err = WRITEDOS(r->DOSHAND, buffer, static_cast<UINT>(count), &written);
+  if (err != 0)
+    return err;
+  if (written == 0)
+    return Y_EDISKFULL;
+  if (written < static_cast<UINT>(count)) {
+    // The next transfer goes on from the position the device reports.
+    BFLSETPOS(r, r->CURPOS);
+    return Y_EWRITE;
+  }
+  r->CURPOS = r->CURPOS + count;
+  if (r->CURPOS > r->FILELEN)
+    r->FILELEN = r->CURPOS;
+  return 0;
+}
+
+INT BFLSEEK(BFLREC *r, INT mode, LONG *position) {
+  if (r->OMODE & Y_OMFORMAT)
+    return Y_EBADOP;
+  LONG base;
+  switch (mode) {
+  case Y_SEEKSET:
+    base = 0;
+    break;
+  case Y_SEEKEND:
+    base = r->FILELEN;
+    break;
+  case Y_SEEKCUR:
+    base = r->CURPOS;
+    break;
+  default:
+    return Y_EBADOP;
+  }
+  long long target = static_cast<long long>(base) + *position;
+  if (target > r->FILELEN)
+    target = r->FILELEN;
+  if (target < 0)
+    target = 0;
+  BFLSETPOS(r, static_cast<LONG>(target));
+  *position = static_cast<LONG>(target);
+  return 0;
+}
+
+// A failed cut or extension leaves the position where it was, inside the
+// file as the device knows it.
+INT BFLSETEOF(BFLREC *r, LONG length) {
+  if (!WRITABLE(r))
+    return Y_EREADONLY;
+  if (length < 0)
+    return Y_EARGS;
+  LONG old = r->CURPOS;
+  static const TEXT FILLBYTE = 0x55;
+  UINT written = 0;
+  INT err;
+  if (length > r->FILELEN) {
+    BFLSETPOS(r, length - 1);
+    err = WRITEDOS(r->DOSHAND, &FILLBYTE, 1, &written);
+    if (err == 0 && written != 1)
+      err = Y_EDISKFULL;
+  } else {
+    BFLSETPOS(r, length);
+    err = WRITEDOS(r->DOSHAND, &FILLBYTE, 0, &written);
+  }
+  if (err != 0) {
+    BFLSETPOS(r, old);
+    return err;
+  }
+  r->FILELEN = length;
+  BFLSETPOS(r, old > length ? length : old);
+  return 0;
+}
+
+INT BFLFLUSH(BFLREC *r) {
+  if (!WRITABLE(r))
+    return Y_EREADONLY;
+  Y_REGS regs{};
+  return DOS(0x0D, regs);
+}
+
+INT BFLCLOSE(BFLREC *r) {
+  INT err = CLOSEDOS(r->DOSHAND);
+  Y_FREE(r);
+  return err;
+}
+
+INT HANDLER(Y_IOCB *record, Y_IOREQ *request) {
+  auto *r = reinterpret_cast<BFLREC *>(record);
+  switch (request->SERVICE) {
+  case Y_IOREAD:
+    return COMPLETE(request, BFLREAD(r, Y_ARGPTR<TEXT>(request->ARG1),
+                                     Y_ARGPTR<INT>(request->ARG2)));
+  case Y_IOWRITE:
+    return COMPLETE(request, BFLWRITE(r, Y_ARGPTR<const TEXT>(request->ARG1),
+                                      *Y_ARGPTR<INT>(request->ARG2)));
+  case Y_IOCLOSE:
+    return COMPLETE(request, BFLCLOSE(r));
+  case Y_IOFLUSH:
+    return COMPLETE(request, BFLFLUSH(r));
+  case Y_IOSEEK:
+    return COMPLETE(request, BFLSEEK(r, *Y_ARGPTR<INT>(request->ARG1),
+                                     Y_ARGPTR<LONG>(request->ARG2)));
+  case Y_IOSETEOF:
+    return COMPLETE(request, BFLSETEOF(r, *Y_ARGPTR<LONG>(request->ARG1)));
+  default:
+    return Y_IOROOT(record, request);
+  }
+}
+
+} // namespace
+
+Y_DENT Y_SFILE = {&Y_DFILE, "BFL", Y_FINST, Y_FREMV, BFLOPEN};
+
+void Y_FINST() {
+  Y_REGS r{};
+  UBYTE major = static_cast<UBYTE>(Y_DOS), minor = static_cast<UBYTE>(Y_DOS >> 8);
+  if (major > 3 || (major == 3 && minor >= 30)) {
+    r.BX = 50;
+    RAWDOS(0x67, r);
+  }
+  r = {};
+  r.AX = 0x24;
+  RAWDOS(0x35, r);
+  OLDINT24 = reinterpret_cast<PC_ISR>(r.BX);
+  r = {};
+  r.AX = 0x24;
+  r.DX = reinterpret_cast<Y_ARG>(&CRITERR);
+  RAWDOS(0x25, r);
+}
+
+void Y_FREMV() {
+  Y_REGS r{};
+  r.AX = 0x24;
+  r.DX = reinterpret_cast<Y_ARG>(OLDINT24);
+  RAWDOS(0x25, r);
+}
+
+INT BFLOPEN(HANDLE *out, const TEXT *name, UWORD mode) {
+  TEXT spec[Y_FSPECSIZE];
+  UBYTE lengths[6];
+  INT err = Y_FPARSE(name, nullptr, spec, lengths);
+  if (err != 0)
+    return err;
+  HANDLE handle;
+  if (Y_IOALLOC(&handle, sizeof(BFLREC), HANDLER) != 0)
+    return Y_ENOMEM;
+  auto *r = Y_IORECORD<BFLREC>(handle);
+  r->OMODE = mode;
+  err = OPENBYMODE(r, spec, lengths, mode);
+  if (err != 0) {
+    Y_FREE(r);
+    return err;
+  }
+  if ((mode & Y_OMMODES) == Y_OMTEMP)
+    Y_SCPY(const_cast<TEXT *>(name), spec);
+  MAKERAW(r->DOSHAND);
+  *out = handle;
+  return 0;
+}

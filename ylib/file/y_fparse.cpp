@@ -1,0 +1,308 @@
+// The file-name parser: completes a name with the parts of a default name
+// and the current drive and directory into one upper-case specification,
+// and the routines that get and set the current drive and directory.
+#include "file/y_file.h"
+
+#include "io/y_io.h"
+#include "mem/y_mem.h"
+#include "str/y_str.h"
+
+namespace {
+
+const TEXT LOCALNODE[] = "LOC::";
+constexpr INT NODELEN = 5;   // "LOC::"
+constexpr INT NODENAMED = 3; // the characters of a prefix that are compared
+
+// The parts of a name after its node prefix, in the order they stand.
+enum : int { DRIVE, DIRECTORY, NAME, EXTENSION, NPARTS };
+
+struct PARTS {
+  INT LEN[NPARTS];
+};
+
+constexpr INT MOSTDRIVE = 2;
+constexpr INT MOSTEXTENSION = 4; // the dot and three characters
+constexpr INT MOSTNAME = 8;
+constexpr INT MOSTDIRECTORY = 64;
+// The current directory as Y_DEFDIR gives it: DOS's 63 characters between
+// two backslashes.
+constexpr INT MOSTCURRENTDIR = 65;
+
+bool HASNODE(const TEXT *s) {
+  return s[0] && s[1] && s[2] && s[3] == ':' && s[4] == ':';
+}
+
+bool ISLOCAL(const TEXT *s) {
+  return Y_BCMPI(s, NODENAMED, LOCALNODE, NODENAMED) == 0;
+}
+
+// True when the part is too long or holds a character that is not printable.
+bool FNCHECK(const TEXT *text, INT count, INT limit) {
+  if (count > limit)
+    return true;
+  for (INT i = 0; i < count; ++i)
+    if (!Y_ISPRINT(static_cast<UBYTE>(text[i])))
+      return true;
+  return false;
+}
+
+INT FNSPLIT(const TEXT *s, PARTS &parts) {
+  parts = {};
+  INT colon = Y_SLOC(s, ':');
+  if (colon >= 0) {
+    parts.LEN[DRIVE] = static_cast<INT>(colon + 1);
+    if (FNCHECK(s, parts.LEN[DRIVE], MOSTDRIVE))
+      return Y_ENODEV;
+    s += parts.LEN[DRIVE];
+  }
+  INT length = Y_SLEN(s);
+  parts.LEN[DIRECTORY] = static_cast<INT>(Y_SLOCR(s, '\\') + 1);
+  INT dot = Y_SLOCR(s, '.');
+  if (dot >= 0 && dot + 1 >= parts.LEN[DIRECTORY]) {
+    parts.LEN[EXTENSION] = static_cast<INT>(length - dot);
+    if (FNCHECK(s + dot, parts.LEN[EXTENSION], MOSTEXTENSION))
+      return Y_EBADNAME;
+  }
+  parts.LEN[NAME] =
+      static_cast<INT>(length - parts.LEN[DIRECTORY] - parts.LEN[EXTENSION]);
+  if (FNCHECK(s + parts.LEN[DIRECTORY], parts.LEN[NAME], MOSTNAME))
+    return Y_EBADNAME;
+  if (FNCHECK(s, parts.LEN[DIRECTORY], MOSTDIRECTORY))
+    return Y_ENODIR;
+  return 0;
+}
+
+// One source of a part: where its current part starts and how long it is
+// (0: the source lacks the part).
+struct CANDIDATE {
+  const TEXT *AT;
+  INT LEN;
+};
+
+enum : int { FROMNAME, FROMDEFAULT, FROMCURRENT, NCANDIDATES };
+
+struct MERGE {
+  TEXT *OUT;
+  INT COUNT;
+  CANDIDATE CAND[NCANDIDATES];
+};
+
+// Copies the first candidate that has the part, folded, and steps every
+// later candidate over its own; true when the part copied holds a wildcard.
+bool FNMERGE(MERGE &m) {
+  m.COUNT = 0;
+  bool chosen = false;
+  bool wild = false;
+  for (CANDIDATE &c : m.CAND) {
+    if (chosen) {
+      c.AT += c.LEN;
+      continue;
+    }
+    if (c.LEN == 0)
+      continue;
+    chosen = true;
+    wild = Y_BLOC(c.AT, c.LEN, '*') >= 0 || Y_BLOC(c.AT, c.LEN, '?') >= 0;
+    for (INT i = 0; i < c.LEN; ++i)
+      *m.OUT++ = static_cast<TEXT>(Y_TOFOLD(static_cast<UBYTE>(*c.AT++)));
+    m.COUNT = c.LEN;
+  }
+  *m.OUT = 0;
+  return wild;
+}
+
+// How each part is completed: from the operating system's current setting
+// (with the longest form it may take and the error for a longer one) when
+// neither the name nor the default has it, and the flags that a wildcard in
+// it raises.
+struct PARTRULE {
+  INT (*CURRENT)(TEXT *buffer, INT mode);
+  INT MOST;
+  INT TOOLONG;
+  UBYTE WILDFLAGS;
+};
+const PARTRULE PARTRULES[NPARTS] = {
+    {Y_DEFDEV, MOSTDRIVE, Y_ENODEV, 0},
+    {Y_DEFDIR, MOSTCURRENTDIR, Y_ENODIR, 0},
+    {nullptr, 0, 0, Y_FWILD | Y_FWILDNAME},
+    {nullptr, 0, 0, Y_FWILD | Y_FWILDEXT},
+};
+
+// Copies s with its terminator into a buffer of Y_FSPECSIZE bytes; false
+// when it does not fit. No name that fits the part limits comes near it.
+bool COPYNAME(TEXT *to, const TEXT *s) {
+  for (std::size_t i = 0; i < Y_FSPECSIZE; ++i)
+    if ((to[i] = s[i]) == 0)
+      return true;
+  return false;
+}
+
+// Builds drive, directory, name and extension at out; lengths receives the
+// four part lengths. Both sources are copied first, so that out may be the
+// buffer that holds the name.
+INT FNBUILD(const TEXT *name, const TEXT *defaults, TEXT *out, UBYTE *lengths,
+            UBYTE &flags) {
+  TEXT nameCopy[Y_FSPECSIZE], defaultCopy[Y_FSPECSIZE];
+  if (!COPYNAME(nameCopy, name) || !COPYNAME(defaultCopy, defaults))
+    return Y_EBADNAME;
+  PARTS nameParts, defaultParts;
+  if (INT err = FNSPLIT(nameCopy, nameParts))
+    return err;
+  if (INT err = FNSPLIT(defaultCopy, defaultParts))
+    return err;
+  TEXT current[Y_FSPECSIZE];
+  MERGE m{out, 0, {{nameCopy, 0}, {defaultCopy, 0}, {current, 0}}};
+  flags = 0;
+  for (int part = 0; part < NPARTS; ++part) {
+    const PARTRULE &rule = PARTRULES[part];
+    m.CAND[FROMNAME].LEN = nameParts.LEN[part];
+    m.CAND[FROMDEFAULT].LEN = defaultParts.LEN[part];
+    m.CAND[FROMCURRENT] = {current, 0};
+    if (rule.CURRENT) {
+      if (INT err = rule.CURRENT(current, Y_DEFGET))
+        return err;
+      m.CAND[FROMCURRENT].LEN = Y_SLEN(current);
+      if (m.CAND[FROMCURRENT].LEN > rule.MOST)
+        return rule.TOOLONG;
+    }
+    if (FNMERGE(m))
+      flags = static_cast<UBYTE>(flags | rule.WILDFLAGS);
+    lengths[part] = static_cast<UBYTE>(m.COUNT);
+  }
+  return 0;
+}
+
+} // namespace
+
+// The prefix is kept aside until the rest is built, since out may be the
+// name's own buffer.
+INT Y_FPARSE(const TEXT *name, const TEXT *defaults, TEXT *out,
+             UBYTE *lengths) {
+  const TEXT *node = LOCALNODE;
+  if (HASNODE(name)) {
+    if (!ISLOCAL(name))
+      return Y_ENOFS;
+    node = name;
+    name += NODELEN;
+  }
+  if (!defaults) {
+    defaults = "";
+  } else if (HASNODE(defaults)) {
+    if (!ISLOCAL(defaults))
+      return Y_ENOFS;
+    if (node == LOCALNODE)
+      node = defaults;
+    defaults += NODELEN;
+  }
+  TEXT prefix[NODELEN];
+  Y_BCPY(prefix, node, NODELEN);
+  UBYTE parts[NPARTS];
+  UBYTE flags = 0;
+  if (INT err = FNBUILD(name, defaults, out + NODELEN, parts, flags))
+    return err;
+  Y_BCPY(out, prefix, NODELEN);
+  if (lengths) {
+    lengths[Y_FLNODE] = NODELEN;
+    Y_BCPY(lengths + Y_FLDRIVE, parts, NPARTS);
+    lengths[Y_FLFLAGS] = flags;
+  }
+  return 0;
+}
+
+void Y_FPARSEASYNC(const TEXT *name, const TEXT *defaults, TEXT *out,
+                   UBYTE *lengths, INT *status) {
+  *status = Y_FPARSE(name, defaults, out, lengths);
+  Y_IOSIGNAL();
+}
+
+namespace {
+
+INT DOS(UBYTE function, Y_REGS &r) {
+  r.AX = (r.AX & 0xFF) | (function << 8);
+  return Y_INTMS(&r, &r);
+}
+
+INT CURRENTDRIVE(UBYTE *drive) {
+  Y_REGS r{};
+  INT err = DOS(0x19, r);
+  *drive = static_cast<UBYTE>(r.AX);
+  return err;
+}
+
+INT GETDRIVE(TEXT *buffer) {
+  UBYTE drive;
+  if (INT err = CURRENTDRIVE(&drive))
+    return err;
+  buffer[0] = static_cast<TEXT>('A' + drive);
+  buffer[1] = ':';
+  buffer[2] = 0;
+  return 0;
+}
+
+INT SETDRIVE(TEXT *buffer) {
+  if (!Y_ISALPHA(static_cast<UBYTE>(buffer[0])) || buffer[1] != ':' ||
+      buffer[2] != 0)
+    return Y_EARGS;
+  UBYTE wanted =
+      static_cast<UBYTE>(Y_TOFOLD(static_cast<UBYTE>(buffer[0])) - 'A');
+  Y_REGS r{};
+  r.DX = wanted;
+  DOS(0x0E, r);
+  UBYTE drive;
+  if (CURRENTDRIVE(&drive) != 0 || drive != wanted)
+    return Y_ENODEV;
+  return 0;
+}
+
+// DOS writes the path without its leading backslash, 64 bytes at most.
+INT GETDIR(TEXT *buffer) {
+  buffer[0] = '\\';
+  buffer[1] = 0;
+  Y_REGS r{};
+  r.DX = 0; // the current drive
+  r.SI = Y_PTRARG(buffer + 1);
+  INT err = DOS(0x47, r);
+  if (err == 0 && buffer[1] != 0)
+    Y_SCAT(buffer, "\\");
+  return err;
+}
+
+// A trailing backslash is cut, spaces behind it included, unless it is the
+// whole path (the root).
+INT SETDIR(TEXT *buffer) {
+  if (Y_SLOC(buffer, ':') >= 0)
+    return Y_ENODIR;
+  INT last = static_cast<INT>(Y_SLEN(buffer) - 1);
+  while (last >= 0 && buffer[last] == ' ')
+    --last;
+  if (last > 0 && buffer[last] == '\\')
+    buffer[last] = 0;
+  Y_REGS r{};
+  r.DX = Y_PTRARG(buffer);
+  return DOS(0x3B, r);
+}
+
+struct DEFAULTMODES {
+  INT (*GET)(TEXT *buffer);
+  INT (*SET)(TEXT *buffer);
+};
+
+INT BYMODE(const DEFAULTMODES &modes, TEXT *buffer, INT mode) {
+  switch (mode) {
+  case Y_DEFGET:
+    return modes.GET(buffer);
+  case Y_DEFSET:
+    return modes.SET(buffer);
+  default:
+    return Y_EARGS;
+  }
+}
+
+} // namespace
+
+INT Y_DEFDEV(TEXT *buffer, INT mode) {
+  return BYMODE({GETDRIVE, SETDRIVE}, buffer, mode);
+}
+
+INT Y_DEFDIR(TEXT *buffer, INT mode) {
+  return BYMODE({GETDIR, SETDIR}, buffer, mode);
+}

@@ -1,0 +1,159 @@
+// The text layer: pushed on a binary file handle, it reads one line per read
+// request through a read-ahead buffer, writes one line per write request
+// with CR LF behind it, and positions by line starts.
+#include "file/y_file.h"
+
+#include "io/y_io.h"
+#include "mem/y_mem.h"
+#include "str/y_str.h"
+
+namespace {
+
+constexpr UBYTE CR = 13;
+constexpr UBYTE LF = 10;
+constexpr UBYTE CTRLZ = 26;
+constexpr UBYTE PAIRSUM = CR + LF; // a line end's partner is PAIRSUM - it
+
+INT COMPLETE(Y_IOREQ *request, INT result) {
+  *request->STATUS = result;
+  Y_IOSIGNAL();
+  return 0;
+}
+
+// Requests issued on the layer's own record go to the record below it.
+HANDLE BELOW(const TXTLAYER *t) { return Y_IOHANDLE(t); }
+
+bool EMPTY(const TXTLAYER *t) { return t->READPTR == t->ENDPTR; }
+
+UBYTE PEEK(const TXTLAYER *t) { return *Y_DPTR<UBYTE>(t->READPTR); }
+
+UBYTE TAKE(TXTLAYER *t) {
+  UBYTE c = PEEK(t);
+  t->READPTR = static_cast<UWORD>(t->READPTR + 1);
+  t->NEXTPOS = t->NEXTPOS + 1;
+  return c;
+}
+
+// The count read, or the error; on neither bytes nor success the buffer
+// stays as it was.
+INT TXTFILL(TXTLAYER *t) {
+  INT count = Y_READ(BELOW(t), t->TXTBUF, static_cast<INT>(Y_TXTBUFSIZE));
+  if (count > 0) {
+    t->READPTR = Y_OFF(t->TXTBUF);
+    t->ENDPTR = static_cast<UWORD>(t->READPTR + count);
+  }
+  return count;
+}
+
+// A CR or LF was taken: the partner that may follow it belongs to the same
+// line end. The end of the file behind it completes the line.
+INT LINEEND(TXTLAYER *t, UBYTE c, INT result) {
+  if (EMPTY(t)) {
+    INT count = TXTFILL(t);
+    if (count == 0 || count == Y_EEOF)
+      return result;
+    if (count < 0)
+      return count;
+  }
+  if (PEEK(t) == PAIRSUM - c)
+    TAKE(t);
+  return result;
+}
+
+// Stores at most the capacity and never more than Y_MAXLINE characters; the
+// rest of a longer line is consumed and the read gives -43. A last line
+// without a line end gives -36 with its characters stored. A lower layer
+// that delivers no bytes ends the read as the end of the file does.
+INT TXTREADLINE(TXTLAYER *t, TEXT *buffer, INT *length) {
+  INT capacity = *length;
+  *length = 0;
+  t->LINEPOS = t->NEXTPOS;
+  if (capacity < 0)
+    return Y_EARGS;
+  INT limit = capacity < Y_MAXLINE ? capacity : Y_MAXLINE;
+  INT result = 0;
+  for (;;) {
+    if (EMPTY(t)) {
+      INT count = TXTFILL(t);
+      if (count < 0)
+        return count;
+      if (count == 0)
+        return Y_EEOF;
+    }
+    UBYTE c = TAKE(t);
+    if (c == CTRLZ && *length != 0)
+      return result;
+    if (c == CR || c == LF)
+      return LINEEND(t, c, result);
+    if (result == 0 && *length < limit)
+      buffer[(*length)++] = static_cast<TEXT>(c);
+    else
+      result = Y_ETOOLARGE;
+  }
+}
+
+// The line goes to the layer below at its current position; the positions
+// advance whatever the write's result.
+INT TXTWRITELINE(TXTLAYER *t, const TEXT *text, INT length) {
+  if (length < 0 || length > Y_MAXLINE)
+    return Y_EARGS;
+  TEXT line[Y_MAXLINE + 2];
+  Y_BCPY(line, text, static_cast<UINT>(length));
+  line[length] = static_cast<TEXT>(CR);
+  line[length + 1] = static_cast<TEXT>(LF);
+  INT result = Y_WRITE(BELOW(t), line, static_cast<INT>(length + 2));
+  t->LINEPOS = t->NEXTPOS;
+  t->NEXTPOS = t->NEXTPOS + length + 2;
+  return result;
+}
+
+// A move lands where the binary device puts it: inside the file.
+INT TXTSEEK(TXTLAYER *t, INT mode, LONG *position) {
+  if (mode == Y_TXTTELL) {
+    *position = t->LINEPOS;
+    return 0;
+  }
+  if (mode != Y_TXTMOVE && mode != Y_TXTREWIND)
+    return Y_EBADOP;
+  LONG target = mode == Y_TXTMOVE ? *position : 0;
+  if (INT err = Y_SEEK(BELOW(t), Y_SEEKSET, &target))
+    return err;
+  t->NEXTPOS = target;
+  t->LINEPOS = target;
+  if (mode == Y_TXTMOVE)
+    *position = target;
+  t->READPTR = 0;
+  t->ENDPTR = 0;
+  return 0;
+}
+
+// The layers below are closed first; the layer's record is its own to free.
+INT TXTCLOSE(TXTLAYER *t) {
+  Y_CLOSE(BELOW(t));
+  Y_FREE(t);
+  return 0;
+}
+
+} // namespace
+
+INT TXTHANDLER(Y_IOCB *record, Y_IOREQ *request) {
+  auto *t = reinterpret_cast<TXTLAYER *>(record);
+  switch (request->SERVICE) {
+  case Y_IOREAD:
+    return COMPLETE(request, TXTREADLINE(t, Y_ARGPTR<TEXT>(request->ARG1),
+                                         Y_ARGPTR<INT>(request->ARG2)));
+  case Y_IOWRITE:
+    return COMPLETE(request,
+                    TXTWRITELINE(t, Y_ARGPTR<const TEXT>(request->ARG1),
+                                 *Y_ARGPTR<INT>(request->ARG2)));
+  case Y_IOCLOSE:
+    return COMPLETE(request, TXTCLOSE(t));
+  case Y_IOSEEK:
+    return COMPLETE(request, TXTSEEK(t, *Y_ARGPTR<INT>(request->ARG1),
+                                     Y_ARGPTR<LONG>(request->ARG2)));
+  default: {
+    Y_IOCB *below = Y_DPTR<Y_IOCB>(record->CHAIN);
+    return below->HANDLER(below, request);
+  }
+  }
+}

@@ -1,0 +1,368 @@
+// The display primitives: a screen handle's window drawn in the adapter's
+// text video memory, the 6845's hardware cursor, and the speaker's bell.
+#include "screen/y_screen.h"
+
+#include "msdos/y_msdos.h"
+#include "pc.h"
+
+#include <cstring>
+
+UBYTE Y_DTYPE;
+UWORD Y_RSEG;
+UBYTE Y_EOL;
+UWORD CRTPORT;
+UBYTE CRTMODE;
+
+namespace {
+
+constexpr UBYTE MONOCHROME = 7;
+constexpr UBYTE COLUMNS = 80;
+constexpr UBYTE ROWS = 25;
+constexpr UWORD ROWBYTES = COLUMNS * 2;
+constexpr UWORD PAGEBYTES = ROWS * ROWBYTES;
+constexpr UWORD HIDDENCURSOR = COLUMNS * ROWS; // parks the cursor off screen
+
+// Ports as offsets from CRTPORT, and the CRT controller's registers.
+constexpr UWORD CRTDATA = 1;      // data port of the indexed register
+constexpr UWORD MODECONTROL = 4;  // mode control register
+constexpr UWORD STATUS = 6;       // status register
+constexpr UBYTE STATUS_HRETRACE = 0x01;
+constexpr UBYTE STATUS_VRETRACE = 0x08;
+constexpr UBYTE DISPLAYOFF = 0x25; // 80-column text with the video disabled
+constexpr UBYTE CURSORHIGH = 14;   // cursor location, high byte
+constexpr UBYTE CURSORLOW = 15;    // cursor location, low byte
+
+// The programmable interval timer and the speaker.
+constexpr UWORD PITCHANNEL2 = 0x42;
+constexpr UWORD PITCONTROL = 0x43;
+constexpr UBYTE PITSQUAREWAVE2 = 0xB6; // channel 2, low then high byte, mode 3
+constexpr UWORD BELLDIVISOR = 0x0533;  // about 896 Hz
+constexpr UWORD SPEAKERPORT = 0x61;
+constexpr UBYTE SPEAKERON = 0x03; // timer gate and speaker data
+constexpr long BELLTURNS = 65536;
+
+enum : TEXT { BEL = 7, BS = 8, LF = 10, FF = 12, CR = 13, LITERALNEXT = 0xFF };
+
+bool MONO() { return Y_DTYPE == MONOCHROME; }
+UWORD BLANK() { return MONO() ? 0x1020 : 0x0F20; } // attribute, character
+
+UBYTE *PAGE() {
+  return static_cast<UBYTE *>(PC_REALPTR(Y_RSEG, 0, PAGEBYTES));
+}
+UBYTE *CELL(UBYTE *page, UBYTE x, UBYTE y) {
+  return page + y * ROWBYTES + x * 2;
+}
+
+UWORD PACK(UBYTE column, UBYTE row) {
+  return static_cast<UWORD>(row << 8 | column);
+}
+UBYTE COLUMNOF(UWORD packed) { return static_cast<UBYTE>(packed); }
+UBYTE ROWOF(UWORD packed) { return static_cast<UBYTE>(packed >> 8); }
+
+// A rectangle of whole cells, absolute, inside both the window and the
+// screen.
+struct Rect {
+  UBYTE X, Y, W, H;
+};
+
+// Window-relative corners to an absolute rectangle cut at the window's
+// edges; cutting at the screen's edges as well keeps a window set beyond the
+// screen from reaching outside the video memory.
+Rect CLIP(const SCRREC *r, UWORD topLeft, UWORD bottomRight) {
+  UBYTE x1 = static_cast<UBYTE>(COLUMNOF(topLeft) + r->WLEFT);
+  UBYTE y1 = static_cast<UBYTE>(ROWOF(topLeft) + r->WTOP);
+  UBYTE x2 = static_cast<UBYTE>(COLUMNOF(bottomRight) + r->WLEFT);
+  UBYTE y2 = static_cast<UBYTE>(ROWOF(bottomRight) + r->WTOP);
+  UBYTE right = r->WRIGHT < COLUMNS ? r->WRIGHT : COLUMNS;
+  UBYTE bottom = r->WBOTTOM < ROWS ? r->WBOTTOM : ROWS;
+  if (x2 > right)
+    x2 = right;
+  if (y2 > bottom)
+    y2 = bottom;
+  if (x1 > x2)
+    x1 = x2;
+  if (y1 > y2)
+    y1 = y2;
+  return {x1, y1, static_cast<UBYTE>(x2 - x1), static_cast<UBYTE>(y2 - y1)};
+}
+
+// ---- Hardware --------------------------------------------------------------
+
+void WAITSTATUS(UBYTE bit, bool set) {
+  while (((PC_INB(CRTPORT + STATUS) & bit) != 0) != set) {
+  }
+}
+
+// The colour adapter shows snow when video memory is touched while it
+// draws, so a block operation runs with the display off, switched off during
+// a vertical retrace. The monochrome adapter needs neither.
+void DISPLAYDISABLE() {
+  if (MONO())
+    return;
+  WAITSTATUS(STATUS_VRETRACE, true);
+  PC_OUTB(CRTPORT + MODECONTROL, DISPLAYOFF);
+}
+void DISPLAYENABLE() {
+  if (!MONO())
+    PC_OUTB(CRTPORT + MODECONTROL, CRTMODE);
+}
+
+// The stand-in's ports need no recovery time between accesses.
+void CRTWRITE(UBYTE reg, UBYTE value) {
+  PC_OUTB(CRTPORT, reg);
+  PC_OUTB(CRTPORT + CRTDATA, value);
+}
+
+// Stores the cursor in the record and shows it there, or parks it off the
+// screen while it is hidden.
+void PROGRAMCURSOR(SCRREC *r, UBYTE x, UBYTE y) {
+  r->CURX = x;
+  r->CURY = y;
+  UWORD position = r->CURHIDE ? HIDDENCURSOR : y * COLUMNS + x;
+  UWORD flags;
+  Y_DISABL(&flags);
+  CRTWRITE(CURSORHIGH, static_cast<UBYTE>(position >> 8));
+  CRTWRITE(CURSORLOW, static_cast<UBYTE>(position));
+  Y_RESTOR(flags);
+}
+
+// The tone's length depends on the processor's speed, as on the PC.
+void BELL() {
+  PC_CLI();
+  PC_OUTB(PITCONTROL, PITSQUAREWAVE2);
+  PC_OUTB(PITCHANNEL2, static_cast<UBYTE>(BELLDIVISOR));
+  PC_OUTB(PITCHANNEL2, static_cast<UBYTE>(BELLDIVISOR >> 8));
+  UBYTE saved = PC_INB(SPEAKERPORT);
+  PC_OUTB(SPEAKERPORT, saved | SPEAKERON);
+  PC_STI();
+  for (long turn = 0; turn < BELLTURNS; ++turn)
+    PC_PAUSE();
+  PC_CLI();
+  PC_OUTB(SPEAKERPORT, saved);
+  PC_STI();
+}
+
+// ---- Block operations ------------------------------------------------------
+
+void FILL(const Rect &a) {
+  UBYTE *page = PAGE();
+  if (!page || a.W == 0 || a.H == 0)
+    return;
+  UWORD blank = BLANK();
+  DISPLAYDISABLE();
+  for (UBYTE row = 0; row < a.H; ++row) {
+    UBYTE *cell = CELL(page, a.X, static_cast<UBYTE>(a.Y + row));
+    for (UBYTE column = 0; column < a.W; ++column, cell += 2) {
+      cell[0] = static_cast<UBYTE>(blank);
+      cell[1] = static_cast<UBYTE>(blank >> 8);
+    }
+  }
+  DISPLAYENABLE();
+}
+
+// Moves the cells of `from` by (dx, dy), rows in the order that reads every
+// source row before it is overwritten; within a row the move is a memmove.
+void MOVE(const Rect &from, int dx, int dy) {
+  UBYTE *page = PAGE();
+  if (!page || from.W == 0 || from.H == 0)
+    return;
+  DISPLAYDISABLE();
+  for (UBYTE i = 0; i < from.H; ++i) {
+    UBYTE row = static_cast<UBYTE>(dy > 0 ? from.Y + from.H - 1 - i : from.Y + i);
+    UBYTE *source = CELL(page, from.X, row);
+    UBYTE *target = CELL(page, static_cast<UBYTE>(from.X + dx),
+                         static_cast<UBYTE>(row + dy));
+    std::memmove(target, source, from.W * 2u);
+  }
+  DISPLAYENABLE();
+}
+
+// ---- Functions of Y_DCNTL --------------------------------------------------
+
+// Moves the rectangle's content and blanks what it leaves: the kept part by
+// one block operation, then the vacated rows across the whole width, then
+// the vacated columns of the remaining rows.
+void SCROLL(SCRREC *r, UWORD topLeft, UWORD bottomRight, UWORD displacement) {
+  Rect a = CLIP(r, topLeft, bottomRight);
+  int dx = static_cast<BYTE>(COLUMNOF(displacement));
+  int dy = static_cast<BYTE>(ROWOF(displacement));
+  int adx = dx < 0 ? -dx : dx;
+  int ady = dy < 0 ? -dy : dy;
+  if (adx > a.W)
+    adx = a.W;
+  if (ady > a.H)
+    ady = a.H;
+  UBYTE keptW = static_cast<UBYTE>(a.W - adx);
+  UBYTE keptH = static_cast<UBYTE>(a.H - ady);
+  UBYTE sourceX = static_cast<UBYTE>(dx < 0 ? a.X + adx : a.X);
+  UBYTE sourceY = static_cast<UBYTE>(dy < 0 ? a.Y + ady : a.Y);
+  MOVE({sourceX, sourceY, keptW, keptH}, dx, dy);
+  UBYTE vacatedY = static_cast<UBYTE>(dy > 0 ? a.Y : a.Y + keptH);
+  FILL({a.X, vacatedY, a.W, static_cast<UBYTE>(ady)});
+  UBYTE keptY = static_cast<UBYTE>(dy > 0 ? a.Y + ady : a.Y);
+  UBYTE vacatedX = static_cast<UBYTE>(dx > 0 ? a.X : a.X + keptW);
+  FILL({vacatedX, keptY, static_cast<UBYTE>(adx), keptH});
+}
+
+void SETCURSOR(SCRREC *r, UBYTE column, UBYTE row) {
+  r->MODE &= static_cast<UBYTE>(~SCR_WRAPPENDING);
+  UBYTE x = static_cast<UBYTE>(column + r->WLEFT);
+  UBYTE y = static_cast<UBYTE>(row + r->WTOP);
+  if (x >= r->WRIGHT)
+    x = static_cast<UBYTE>(r->WRIGHT - 1);
+  if (y >= r->WBOTTOM)
+    y = static_cast<UBYTE>(r->WBOTTOM - 1);
+  PROGRAMCURSOR(r, x, y);
+}
+
+// The window's edges as a window-relative corner.
+UWORD WINDOWEXTENT(const SCRREC *r) {
+  return PACK(static_cast<UBYTE>(r->WRIGHT - r->WLEFT),
+              static_cast<UBYTE>(r->WBOTTOM - r->WTOP));
+}
+
+// Scrolls the whole window by one row: up (content rises, the bottom row is
+// blanked) or down.
+void SCROLLWINDOW(SCRREC *r, BYTE rows) {
+  SCROLL(r, 0, WINDOWEXTENT(r), PACK(0, static_cast<UBYTE>(rows)));
+}
+
+// ---- Y_DWRITE --------------------------------------------------------------
+
+// The cursor and mode flags while a write runs.
+struct Pen {
+  UBYTE X, Y, F;
+};
+
+// Scrolls and clears inside a write leave the hardware cursor to the end of
+// the write, which programs it once at the pen's final position.
+void LINEFEED(SCRREC *r, Pen &p) {
+  ++p.Y;
+  if (p.Y < r->WBOTTOM)
+    return;
+  p.Y = static_cast<UBYTE>(r->WBOTTOM - 1);
+  if (!(p.F & SCR_NOSCROLL))
+    SCROLLWINDOW(r, -1);
+}
+
+void BACKSPACE(SCRREC *r, Pen &p) {
+  if (p.X > r->WLEFT) {
+    --p.X;
+    return;
+  }
+  p.X = static_cast<UBYTE>(r->WRIGHT - 1);
+  if (p.Y > r->WTOP)
+    --p.Y;
+  else
+    SCROLLWINDOW(r, 1);
+}
+
+void FORMFEED(SCRREC *r, Pen &p) {
+  FILL(CLIP(r, 0, WINDOWEXTENT(r)));
+  p.X = r->WLEFT;
+  p.Y = r->WTOP;
+}
+
+void CONTROL(SCRREC *r, Pen &p, TEXT b) {
+  p.F &= static_cast<UBYTE>(~SCR_WRAPPENDING);
+  r->MODE = p.F;
+  switch (b) {
+  case BEL:
+    BELL();
+    break;
+  case BS:
+    BACKSPACE(r, p);
+    break;
+  case LF:
+    LINEFEED(r, p);
+    break;
+  case FF:
+    FORMFEED(r, p);
+    break;
+  case CR:
+    p.X = r->WLEFT;
+    break;
+  default: // tab, escape and the other controls are ignored
+    break;
+  }
+}
+
+// Stores one glyph at the start of a horizontal retrace, with interrupts
+// disabled around the store, so that a colour adapter shows no snow.
+void GLYPH(SCRREC *r, UBYTE *page, Pen &p, TEXT b) {
+  p.F &= static_cast<UBYTE>(~SCR_LITERAL);
+  if ((p.F & SCR_WRAPPENDING) && (p.F & SCR_AUTOWRAP)) {
+    p.F &= static_cast<UBYTE>(~SCR_WRAPPENDING);
+    p.X = r->WLEFT;
+    LINEFEED(r, p);
+  }
+  WAITSTATUS(STATUS_HRETRACE, false);
+  PC_CLI();
+  WAITSTATUS(STATUS_HRETRACE, true);
+  p.F &= Y_EOL;
+  if (!(p.F & SCR_WRAPPENDING) && page && p.X < COLUMNS && p.Y < ROWS) {
+    UBYTE *cell = CELL(page, p.X, p.Y);
+    cell[0] = static_cast<UBYTE>(b);
+    cell[1] = r->ATTR;
+  }
+  p.F &= static_cast<UBYTE>(~SCR_WRAPPENDING);
+  PC_STI();
+  ++p.X;
+  if (p.X >= r->WRIGHT) {
+    p.F |= SCR_WRAPPENDING;
+    p.X = static_cast<UBYTE>(r->WRIGHT - 1);
+  }
+}
+
+} // namespace
+
+void Y_DWRITE(SCRREC *r, const TEXT *bytes, UINT count) {
+  if (count == 0)
+    return;
+  UBYTE *page = PAGE();
+  Pen p{r->CURX, r->CURY, r->MODE};
+  for (UINT i = 0; i < count; ++i) {
+    TEXT b = bytes[i];
+    if (p.F & SCR_LITERAL) {
+      GLYPH(r, page, p, b);
+    } else if (b < 0x20) {
+      CONTROL(r, p, b);
+    } else if (b == LITERALNEXT) {
+      p.F |= SCR_LITERAL;
+      r->MODE = p.F;
+    } else {
+      GLYPH(r, page, p, b);
+    }
+  }
+  r->MODE = p.F;
+  PROGRAMCURSOR(r, p.X, p.Y);
+}
+
+void Y_DCNTL(SCRREC *r, INT function, UWORD a, UWORD b, UWORD c) {
+  switch (function) {
+  case DCNTL_SCROLL:
+    SCROLL(r, a, b, c);
+    PROGRAMCURSOR(r, r->CURX, r->CURY);
+    break;
+  case DCNTL_CLEAR:
+    FILL(CLIP(r, a, b));
+    PROGRAMCURSOR(r, r->CURX, r->CURY);
+    break;
+  case DCNTL_CURSOR:
+    SETCURSOR(r, static_cast<UBYTE>(a), static_cast<UBYTE>(b));
+    break;
+  case DCNTL_WINDOW:
+    r->WLEFT = COLUMNOF(a);
+    r->WTOP = ROWOF(a);
+    r->WRIGHT = COLUMNOF(b);
+    r->WBOTTOM = ROWOF(b);
+    SETCURSOR(r, 0, 0);
+    break;
+  case DCNTL_HIDE:
+    r->CURHIDE = static_cast<UBYTE>(a);
+    PROGRAMCURSOR(r, r->CURX, r->CURY);
+    break;
+  default: // the screen device issues no other function
+    break;
+  }
+}

@@ -1,0 +1,12 @@
+// Formatted lines on standard output.
+#include "text/y_text.h"
+
+#include "screen/y_screen.h"
+
+// The line is cut at 255 characters, the most that Y_PUTS writes.
+INT Y_VPRINTF(const TEXT *format, const Y_ARG *args, std::size_t count) {
+  TEXT line[Y_PRINTFBUF];
+  std::size_t n = Y_ATOBN(line, Y_PRINTFBUF - 1, format, args, count);
+  line[n] = 0;
+  return Y_PUTS(line);
+}

@@ -1,0 +1,147 @@
+// Shared typedefs of the library and the word model that carries the
+// 16-bit design on a 64-bit host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+static_assert(static_cast<char>(0xFF) > 0,
+              "TEXT is plain char and must be compiled with -funsigned-char");
+
+typedef char TEXT;           // 8-bit unsigned character
+typedef std::uint8_t UBYTE;  // 8-bit unsigned
+typedef std::int8_t BYTE;    // 8-bit signed
+typedef std::int16_t WORD;   // 16-bit signed
+typedef std::int16_t INT;    // 16-bit signed
+typedef std::uint16_t UWORD; // 16-bit unsigned
+typedef std::uint16_t UINT;  // 16-bit unsigned
+typedef std::int32_t LONG;   // 32-bit signed
+typedef std::uint32_t ULONG; // 32-bit unsigned
+typedef float FLOAT;
+typedef double DOUBLE;
+typedef INT HANDLE; // offset of a root record in the data segment; 0 = none
+
+// An argument word: one entry of a formatter argument list, a request
+// argument, a register of the gateway's register block. Wide enough for a
+// host pointer; a word that carries a number carries its 16-bit value.
+typedef std::uintptr_t Y_ARG;
+
+template <class T> inline Y_ARG Y_PTRARG(T *p) {
+  return reinterpret_cast<Y_ARG>(p);
+}
+template <class T> inline T *Y_ARGPTR(Y_ARG w) {
+  return reinterpret_cast<T *>(w);
+}
+
+// A 32-bit value for a variadic text routine: two argument words, the less
+// significant first. On the host a plain int is 32 bits while the design's
+// INT is 16, so the front ends refuse int and take 32-bit values only
+// through this wrapper.
+struct Y_LONGARG {
+  ULONG VALUE;
+};
+inline Y_LONGARG Y_L(LONG v) { return {static_cast<ULONG>(v)}; }
+inline Y_LONGARG Y_UL(ULONG v) { return {v}; }
+
+namespace ywords {
+
+template <class T> struct Kind {
+  static constexpr int WORDS = 0; // not an argument type
+};
+#define YWORDS_ONE(T)                                                          \
+  template <> struct Kind<T> {                                                 \
+    static constexpr int WORDS = 1;                                            \
+  };
+YWORDS_ONE(char)
+YWORDS_ONE(signed char)
+YWORDS_ONE(unsigned char)
+YWORDS_ONE(short)
+YWORDS_ONE(unsigned short)
+#undef YWORDS_ONE
+template <> struct Kind<Y_LONGARG> {
+  static constexpr int WORDS = 2;
+};
+template <class T> struct Kind<T *> {
+  static constexpr int WORDS = 1;
+};
+template <> struct Kind<std::nullptr_t> {
+  static constexpr int WORDS = 1;
+};
+
+template <class T> constexpr int words() {
+  using U = std::remove_cv_t<std::remove_reference_t<T>>;
+  constexpr int n = Kind<std::decay_t<U>>::WORDS;
+  static_assert(n != 0, "a variadic text routine takes INT, UINT, TEXT, "
+                        "pointers, or 32-bit values wrapped in Y_L()/Y_UL(); "
+                        "cast plain int arguments to INT or UINT");
+  return n;
+}
+
+template <class T> inline Y_ARG *put(Y_ARG *w, T v) {
+  if constexpr (std::is_pointer_v<std::decay_t<T>> ||
+                std::is_null_pointer_v<T>) {
+    *w = reinterpret_cast<Y_ARG>(v);
+  } else {
+    *w = static_cast<UWORD>(v);
+  }
+  return w + 1;
+}
+inline Y_ARG *put(Y_ARG *w, Y_LONGARG v) {
+  w[0] = v.VALUE & 0xFFFFu;
+  w[1] = v.VALUE >> 16;
+  return w + 2;
+}
+
+// The argument words of a call, built from the static types of its
+// arguments; one spare word so that an empty list is still an array.
+template <class... A> struct List {
+  Y_ARG WORD_[(0 + ... + words<A>()) + 1] = {};
+  explicit List(A... args) {
+    [[maybe_unused]] Y_ARG *w = WORD_; // unused for an empty list
+    ((w = put(w, args)), ...);
+  }
+  const Y_ARG *words() const { return WORD_; }
+};
+
+} // namespace ywords
+
+// Records shared between the subsystems. Records that can live in the heap
+// are packed, so that they are correct at any even address; code never takes
+// the address of one of their members.
+#define Y_PACKED __attribute__((packed))
+
+// Node and head of a circular doubly linked queue.
+struct Y_PACKED Y_QNODE {
+  Y_QNODE *NEXT;
+  Y_QNODE *PREV;
+};
+
+struct Y_IOCB;
+// A request: service number, the issuer's status word, two argument words.
+struct Y_IOREQ {
+  INT SERVICE;
+  INT *STATUS;
+  Y_ARG ARG1;
+  Y_ARG ARG2;
+};
+typedef INT (*Y_HANDLER)(Y_IOCB *record, Y_IOREQ *request);
+
+// The head of every handle and layer record; the device's own fields follow.
+// CHAIN is the data-segment offset of the record that requests issued on
+// this record go to.
+struct Y_PACKED Y_IOCB {
+  UWORD CHAIN;
+  Y_HANDLER HANDLER;
+};
+
+typedef INT (*Y_OPENFN)(HANDLE *out, const TEXT *name, UWORD mode);
+// A device entry: static, owned by the module of the device.
+struct Y_DENT {
+  Y_DENT *NEXT;
+  TEXT NAME[4];
+  void (*INSTALL)();
+  void (*REMOVE)();
+  Y_OPENFN OPEN;
+};
+typedef Y_DENT Y_DEVICE;
