@@ -6,17 +6,17 @@
 namespace {
 
 // BIOS data area, offsets in segment 0040h.
-constexpr UWORD BDA_EQUIPMENT = 0x10;   // word: equipment list
-constexpr UWORD BDA_VIDEOMODE = 0x49;   // byte: current video mode
-constexpr UWORD BDA_COLUMNS = 0x4A;     // word: columns on the screen
-constexpr UWORD BDA_PAGESIZE = 0x4C;    // word: bytes of one display page
-constexpr UWORD BDA_PAGESTART = 0x4E;   // word: offset of the active page
-constexpr UWORD BDA_CURSORPOS = 0x50;   // 8 words: column, row of each page
-constexpr UWORD BDA_CURSORTYPE = 0x60;  // word: end line, start line
-constexpr UWORD BDA_ACTIVEPAGE = 0x62;  // byte: the page on display
-constexpr UWORD BDA_CRTPORT = 0x63;     // word: CRT controller index port
-constexpr UWORD BDA_CRTMODE = 0x65;     // byte: last mode control value
-constexpr UWORD BDA_PALETTE = 0x66;     // byte: last colour select value
+constexpr UWORD BDA_EQUIPMENT = 0x10;  // word: equipment list
+constexpr UWORD BDA_VIDEOMODE = 0x49;  // byte: current video mode
+constexpr UWORD BDA_COLUMNS = 0x4A;    // word: columns on the screen
+constexpr UWORD BDA_PAGESIZE = 0x4C;   // word: bytes of one display page
+constexpr UWORD BDA_PAGESTART = 0x4E;  // word: offset of the active page
+constexpr UWORD BDA_CURSORPOS = 0x50;  // 8 words: column, row of each page
+constexpr UWORD BDA_CURSORTYPE = 0x60; // word: end line, start line
+constexpr UWORD BDA_ACTIVEPAGE = 0x62; // byte: the page on display
+constexpr UWORD BDA_CRTPORT = 0x63;    // word: CRT controller index port
+constexpr UWORD BDA_CRTMODE = 0x65;    // byte: last mode control value
+constexpr UWORD BDA_PALETTE = 0x66;    // byte: last colour select value
 
 constexpr UBYTE PAGES = 8;
 

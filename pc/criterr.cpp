@@ -62,23 +62,31 @@ UBYTE ASKPROGRAM(const DOS_CRITICALERROR &e) {
   return PC_LO(r.AX);
 }
 
+// As DOS words it: "Read fault error reading drive C".
+std::string MESSAGE(const DOS_CRITICALERROR &e) {
+  std::string where =
+      e.DEVICE ? "device CON"
+               : std::string("drive ") + static_cast<char>('A' + e.DRIVE);
+  return std::string(CRITICALTEXT[e.CODE - DOS_FIRSTCRITICAL]) + " error " +
+         (e.WRITING ? "writing " : "reading ") + where;
+}
+
+const char *PROMPT(const DOS_CRITICALERROR &e) {
+  if (!DOS3())
+    return "Abort, Retry, Ignore?";
+  return e.AREA == DOS_AREA_DATA ? "Abort, Retry, Ignore, Fail?"
+                                 : "Abort, Retry, Fail?";
+}
+
 // DOS's default handler would prompt; the stand-in shows the prompt with
 // the answer that it takes: fail on DOS 3 and later, abort on DOS 2.
 UBYTE DEFAULTANSWER(const DOS_CRITICALERROR &e) {
-  UBYTE answer = DOS3() ? CRIT_FAIL : CRIT_ABORT;
+  bool fail = DOS3();
   std::string text =
-      std::string("\r\n") + CRITICALTEXT[e.CODE - DOS_FIRSTCRITICAL] +
-      " error " + (e.WRITING ? "writing " : "reading ") +
-      (e.DEVICE ? std::string("device CON")
-                : std::string("drive ") + static_cast<char>('A' + e.DRIVE)) +
-      "\r\n" +
-      (DOS3() ? (e.AREA == DOS_AREA_DATA ? "Abort, Retry, Ignore, Fail?F"
-                                         : "Abort, Retry, Fail?F")
-              : "Abort, Retry, Ignore?A") +
-      "\r\n";
+      "\r\n" + MESSAGE(e) + "\r\n" + PROMPT(e) + (fail ? "F" : "A") + "\r\n";
   PC_OUTPUTHOOKS();
   (void)!::write(2, text.data(), text.size());
-  return answer;
+  return fail ? CRIT_FAIL : CRIT_ABORT;
 }
 
 // The answer as DOS acts on it; abort is left to the caller.

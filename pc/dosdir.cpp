@@ -82,7 +82,8 @@ void PUT32(UBYTE *p, ULONG v) {
 UWORD GET16(const UBYTE *p) { return static_cast<UWORD>(p[0] | (p[1] << 8)); }
 ULONG GET32(const UBYTE *p) { return GET16(p) | (ULONG(GET16(p + 2)) << 16); }
 
-// ---- Names and patterns ------------------------------------------------------
+// ---- Names and patterns
+// ------------------------------------------------------
 
 // A name or pattern in the 11-character form: name and extension padded
 // with blanks, "*" filling the rest of its part with "?".
@@ -126,12 +127,13 @@ bool SELECTED(UBYTE attr, UBYTE mask) {
   return (attr & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~mask) == 0;
 }
 
-// ---- Entries --------------------------------------------------------------------
+// ---- Entries
+// --------------------------------------------------------------------
 
 // A host time as a DOS time and date, in the host's local time, held to the
 // years DOS can count (1980 to 2107).
 void DOSTIME(time_t t, UWORD &time, UWORD &date) {
-  struct tm tm{};
+  struct tm tm {};
   bool known = localtime_r(&t, &tm) != nullptr;
   int year = known ? tm.tm_year + 1900 : (t < 0 ? 0 : 9999);
   if (year < 1980) {
@@ -197,7 +199,7 @@ std::string PARENT(const std::string &hostdir) {
 // The entries of a directory in the order of a search. Host entries that
 // cannot be described (a link to nothing) are left out.
 UWORD LISTENTRIES(const DOSFS_PATH &path, std::vector<FOUND> &entries) {
-  struct stat st{};
+  struct stat st {};
   if (UWORD error = DOSFS_STAT(path.DRIVE, path.HOSTDIR, st))
     return error;
   const std::string &label = PC_CONFIG().LABELS[path.DRIVE];
@@ -205,7 +207,7 @@ UWORD LISTENTRIES(const DOSFS_PATH &path, std::vector<FOUND> &entries) {
     entries.push_back(LABELENTRY(label, st));
   if (!path.DIRS.empty()) {
     entries.push_back(ENTRY(".", ATTR_DIRECTORY, st));
-    struct stat parent{};
+    struct stat parent {};
     if (UWORD error = DOSFS_STAT(path.DRIVE, PARENT(path.HOSTDIR), parent))
       return error;
     entries.push_back(ENTRY("..", ATTR_DIRECTORY, parent));
@@ -238,7 +240,8 @@ UWORD TAKESNAPSHOT(const DOSFS_PATH &path, ULONG &number) {
   return LISTENTRIES(path, it->ENTRIES);
 }
 
-// ---- The find data ---------------------------------------------------------------
+// ---- The find data
+// ---------------------------------------------------------------
 
 void PUTSEARCH(UBYTE *fd, const SEARCH &s) {
   fd[FD_DRIVE] = s.DRIVE;
@@ -291,7 +294,8 @@ void REPLY(PC_FRAME *f, UWORD error) {
     DOS_OK(f);
 }
 
-// ---- Disks ------------------------------------------------------------------------
+// ---- Disks
+// ------------------------------------------------------------------------
 
 // A drive as DOS's words describe it: 512-byte sectors in clusters of up to
 // 64, at most 65535 clusters, so that every product of the fields fits a
@@ -303,7 +307,7 @@ struct GEOMETRY {
 };
 
 UWORD GEOMETRYOF(int drive, GEOMETRY &g) {
-  struct statvfs st{};
+  struct statvfs st {};
   const std::string &root = *DOSFS_DRIVEROOT(drive);
   if (UWORD error = DOSFS_HOSTDO(
           drive, false, [&] { return HOST_STATVFS(root.c_str(), &st); }))
@@ -343,9 +347,9 @@ void PUTPARAMETERS(UBYTE *p, const MEDIUM &m, const GEOMETRY &g) {
   UBYTE *bpb = p + 7;
   p[1] = m.TYPE;
   PUT16(p + 2, m.ATTRIBUTES);
-  PUT16(p + 4, static_cast<UWORD>(std::max<ULONG>(
-                   1, std::min<ULONG>(sectors / (m.PERTRACK * m.HEADS),
-                                      MAXCOUNT))));
+  PUT16(p + 4,
+        static_cast<UWORD>(std::max<ULONG>(
+            1, std::min<ULONG>(sectors / (m.PERTRACK * m.HEADS), MAXCOUNT))));
   p[6] = 0; // the medium the drive holds by default
   PUT16(bpb + 0, SECTOR);
   bpb[2] = static_cast<UBYTE>(g.PERCLUSTER);

@@ -47,7 +47,7 @@ std::string HOSTJOIN(const std::string &dir, const std::string &name) {
 // 0 when a host path is a directory; 3 when it is something else or
 // nothing, or the error of a host failure.
 UWORD DIRECTORYAT(int drive, const std::string &path) {
-  struct stat st{};
+  struct stat st {};
   UWORD error = DOSFS_STAT(drive, path, st);
   if (error == DOS_ENOFILE || (!error && !S_ISDIR(st.st_mode)))
     return DOS_ENOPATH;
@@ -134,9 +134,8 @@ UWORD STEP(WALK &w, std::string_view component) {
 
 // The error for a last component that is no DOS name.
 UWORD BADNAME(DOSFS_LAST last) {
-  return last == DOSFS_LAST::FILE || last == DOSFS_LAST::PATTERN
-             ? DOS_ENOFILE
-             : DOS_ENOPATH;
+  return last == DOSFS_LAST::FILE || last == DOSFS_LAST::PATTERN ? DOS_ENOFILE
+                                                                 : DOS_ENOPATH;
 }
 
 // The program's path text, with "/" read as "\"; false when it is longer
@@ -246,14 +245,13 @@ bool LOADDRIVES(PC_SETTINGS &s, std::string &error) {
   if (!LETTERLIST("DRIVES", dir, given, error))
     return false;
   if (given[2] && dir[2].empty())
-    return REFUSED(error, "DRIVES", "C: is the current drive: it cannot be "
-                                    "left out");
+    return REFUSED(error, "DRIVES", "C: is the current drive: it must stay");
   if (!given[2] && HOST_GETCWD(dir[2]) != 0)
     return REFUSED(error, "DRIVES", "the host's current directory is gone");
   if (!given[25])
     dir[25] = "/";
   for (int d = 0; d < DOS_DRIVES; ++d) {
-    struct stat st{};
+    struct stat st {};
     if (dir[d].empty())
       continue;
     if (HOST_REALPATH(dir[d].c_str(), s.DRIVES[d]) != 0 ||
@@ -317,8 +315,8 @@ UWORD DOSFS_STAT(int drive, const std::string &path, struct stat &st) {
 }
 
 bool DOSFS_LOADSETTINGS(PC_SETTINGS &s, std::string &error) {
-  return LOADDRIVES(s, error) && LOADFLOPPY(s, error) &&
-         LOADLABELS(s, error) && LOADDRIVEMAP(s, error);
+  return LOADDRIVES(s, error) && LOADFLOPPY(s, error) && LOADLABELS(s, error) &&
+         LOADDRIVEMAP(s, error);
 }
 
 void DOSFS_INSTALL() {
@@ -464,7 +462,7 @@ void OPENDEVICE(PC_FRAME *f, const DOSFS_PATH &path, UBYTE access) {
 void OPENHOST(PC_FRAME *f, const DOSFS_PATH &path, UBYTE access, UBYTE sharing,
               int flags) {
   std::string host = DOSFS_HOSTPATH(path, path.HOSTNAME);
-  struct stat st{};
+  struct stat st {};
   UWORD error = DOSFS_STAT(path.DRIVE, host, st);
   if (!error && !S_ISREG(st.st_mode))
     error = DOS_EACCES;
@@ -480,8 +478,8 @@ void OPENHOST(PC_FRAME *f, const DOSFS_PATH &path, UBYTE access, UBYTE sharing,
     DOS_FAIL(f, error);
     return;
   }
-  INSTALL(f, {DOS_HOSTFILE, fd, access, sharing,
-              static_cast<UBYTE>(path.DRIVE), host, readonly});
+  INSTALL(f, {DOS_HOSTFILE, fd, access, sharing, static_cast<UBYTE>(path.DRIVE),
+              host, readonly});
 }
 
 // Creates a new host file under the DOS name, upper case.
@@ -490,8 +488,7 @@ void CREATEHOST(PC_FRAME *f, const DOSFS_PATH &path, UWORD attributes) {
   bool readonly = attributes & ATTR_READONLY;
   int fd = -1;
   UWORD error = DOSFS_HOSTDO(path.DRIVE, true, [&] {
-    return fd = HOST_OPEN(host.c_str(),
-                          O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+    return fd = HOST_OPEN(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                           readonly ? 0444 : 0666);
   });
   if (error) {
@@ -509,8 +506,8 @@ bool CREATEPATH(PC_FRAME *f, DOSFS_PATH &path) {
   if (f->REGS.CX & (ATTR_VOLUME | ATTR_DIRECTORY))
     error = DOS_EACCES; // labels and directories are not made this way
   else
-    error = DOSFS_RESOLVE(Y_ARGPTR<const TEXT>(f->REGS.DX),
-                          DOSFS_LAST::NEWFILE, path);
+    error = DOSFS_RESOLVE(Y_ARGPTR<const TEXT>(f->REGS.DX), DOSFS_LAST::NEWFILE,
+                          path);
   if (!error && path.NAME.empty())
     error = DOS_EACCES; // the path names a directory
   if (error)
@@ -529,8 +526,8 @@ void DOS_OPEN(PC_FRAME *f) { // 3Dh: AL = access and sharing, DS:DX = path
   UBYTE access = al & 0x07;
   UBYTE sharing = PC_CONFIG().DOSMAJOR < 3 ? 0 : (al >> 4) & 0x07;
   DOSFS_PATH path;
-  UWORD error = DOSFS_RESOLVE(Y_ARGPTR<const TEXT>(f->REGS.DX),
-                              DOSFS_LAST::FILE, path);
+  UWORD error =
+      DOSFS_RESOLVE(Y_ARGPTR<const TEXT>(f->REGS.DX), DOSFS_LAST::FILE, path);
   if (!error && path.DEVICE != DOS_DEVICE::NONE) {
     OPENDEVICE(f, path, access);
     return;

@@ -84,11 +84,11 @@ int DOSFS_DRIVEOF(UBYTE code);
 
 // A DOS path resolved against the drives and the host directories.
 struct DOSFS_PATH {
-  int DRIVE = 0;                    // 0 = A
-  std::vector<std::string> DIRS;    // DOS names of the directory, root first
-  std::string HOSTDIR;              // host path of that directory
-  std::string NAME;                 // last component; empty: the directory
-  std::string HOSTNAME;             // host name of NAME, empty when none
+  int DRIVE = 0;                 // 0 = A
+  std::vector<std::string> DIRS; // DOS names of the directory, root first
+  std::string HOSTDIR;           // host path of that directory
+  std::string NAME;              // last component; empty: the directory
+  std::string HOSTNAME;          // host name of NAME, empty when none
   DOS_DEVICE DEVICE = DOS_DEVICE::NONE;
 };
 

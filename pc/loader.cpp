@@ -92,5 +92,8 @@ void PC_RUN(int argc, char **argv) {
   BIOS_INSTALL();
   BUILDPSP(tail);
   BUILDENVIRONMENT(PROGRAMNAME(argc > 0 ? argv[0] : "PROGRAM").c_str());
+  // Armed last, so that a fault's count starts with the program's own calls.
+  for (const PC_FAULT &fault : PC_CONFIG().FAULTS)
+    PC_INJECT(fault);
   Y_ENTRY(PC_PSPSEG);
 }

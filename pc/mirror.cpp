@@ -101,7 +101,9 @@ Style MONOSTYLE(UBYTE attr, bool blink) {
   return s;
 }
 
-bool BLANKGLYPH(UBYTE code) { return code == 0x00 || code == ' ' || code == 0xFF; }
+bool BLANKGLYPH(UBYTE code) {
+  return code == 0x00 || code == ' ' || code == 0xFF;
+}
 
 Look LOOKOF(UBYTE code, UBYTE attr, bool mono, bool blink) {
   if (code == 0 && attr == 0)
@@ -130,8 +132,9 @@ bool INKED(Look l) { return l != TRANSPARENT && l != BLANKLOOK; }
 // ---- Glyphs -----------------------------------------------------------------
 // Code page 850 shows its control codes as these symbols.
 const char *const CONTROLGLYPHS[32] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
+    "♂", "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
+    "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
 };
 const char *const DELETEGLYPH = "⌂";
 
@@ -139,12 +142,14 @@ std::string GLYPHS[256]; // UTF-8 of each code
 
 void BUILDGLYPHS() {
   for (int c = 0; c < 256; ++c)
-    GLYPHS[c] = c < 0x20    ? CONTROLGLYPHS[c]
-                : c == 0x7F ? DELETEGLYPH
-                            : CP850_TOUTF8(std::string(1, static_cast<char>(c)));
+    GLYPHS[c] = c < 0x20 ? CONTROLGLYPHS[c]
+                : c == 0x7F
+                    ? DELETEGLYPH
+                    : CP850_TOUTF8(std::string(1, static_cast<char>(c)));
 }
 
-// ---- The terminal -------------------------------------------------------------
+// ---- The terminal
+// -------------------------------------------------------------
 struct Terminal {
   int FD = -1; // standard output, a terminal
   int IN = -1; // the same terminal opened for reading its answers
@@ -153,20 +158,20 @@ struct Terminal {
 Terminal TERM;
 
 MIRROR_ORIGIN ORIGIN;
-int OFFSET;          // terminal row of screen row 0
-int EPOCHTOP;        // top screen row of what is drawn since the last anchor
-bool ANCHORLOST;     // other text moved the terminal's cursor since
-bool EMITTED;        // the mirror has written to the terminal
-bool CURSORHIDDEN;   // the mirror has hidden the terminal's cursor
-Look SHOWN[CELLS];   // what the terminal shows of each cell
+int OFFSET;        // terminal row of screen row 0
+int EPOCHTOP;      // top screen row of what is drawn since the last anchor
+bool ANCHORLOST;   // other text moved the terminal's cursor since
+bool EMITTED;      // the mirror has written to the terminal
+bool CURSORHIDDEN; // the mirror has hidden the terminal's cursor
+Look SHOWN[CELLS]; // what the terminal shows of each cell
 UBYTE RAW[PC_PAGEBYTES]; // the video memory at the last frame
 UWORD RAWCURSOR;
 bool RAWBLINK;
 long long LASTFRAME = -FRAMENS;
 
-std::string OUT;            // bytes of the frame being built
+std::string OUT;              // bytes of the frame being built
 int CURROW = -1, CURCOL = -1; // the terminal's cursor after OUT; -1: unknown
-Look PEN = PLAIN;           // the style in effect after OUT
+Look PEN = PLAIN;             // the style in effect after OUT
 
 long long NOWNS() {
   timespec t{};
@@ -214,8 +219,8 @@ bool PARSEREPORT(const std::string &text, int &row, int &column) {
   if (esc == text.npos)
     return false;
   char end = 0;
-  return std::sscanf(text.c_str() + esc, "\x1b[%d;%d%c", &row, &column,
-                     &end) == 3 &&
+  return std::sscanf(text.c_str() + esc, "\x1b[%d;%d%c", &row, &column, &end) ==
+             3 &&
          end == 'R' && row > 0 && column > 0;
 }
 
@@ -255,7 +260,8 @@ bool QUERYCURSOR(int &row, int &column) {
   raw.c_cc[VTIME] = 0;
   if (::tcsetattr(fd, TCSANOW, &raw) != 0)
     return false;
-  bool answered = WRITEALL(TERM.FD, "\x1b[6n", 4) && READREPORT(fd, row, column);
+  bool answered =
+      WRITEALL(TERM.FD, "\x1b[6n", 4) && READREPORT(fd, row, column);
   ::tcsetattr(fd, TCSANOW, &saved);
   if (!answered)
     return false;
@@ -270,7 +276,8 @@ int CURSORROWNOW() {
   return QUERYCURSOR(row, column) ? row : TERM.HEIGHT - 1;
 }
 
-// ---- Drawing ------------------------------------------------------------------
+// ---- Drawing
+// ------------------------------------------------------------------
 void MOVETO(int row, int column) {
   if (row == CURROW && column == CURCOL)
     return;
@@ -336,7 +343,8 @@ int REVEAL(int y) {
   return t;
 }
 
-// ---- Following a scroll -------------------------------------------------------
+// ---- Following a scroll
+// -------------------------------------------------------
 std::uint64_t ROWHASH(const Look *row) {
   std::uint64_t h = 14695981039346656037ull;
   for (int x = 0; x < PC_COLUMNS; ++x)
@@ -408,7 +416,8 @@ void FOLLOWSCROLL(int k) {
   std::fill(SHOWN + CELLS - k * PC_COLUMNS, SHOWN + CELLS, BLANKLOOK);
 }
 
-// ---- Frames -------------------------------------------------------------------
+// ---- Frames
+// -------------------------------------------------------------------
 int FIRSTCHANGEDROW(const Look *now) {
   for (int y = 0; y < PC_ROWS; ++y)
     if (!std::equal(now + y * PC_COLUMNS, now + (y + 1) * PC_COLUMNS,
@@ -521,9 +530,9 @@ void BEFOREOUTPUT() {
   CURROW = CURCOL = -1;
 }
 
-// ---- The screen as text -------------------------------------------------------
-// The final 25 rows in UTF-8, each without its trailing blanks and ended by
-// a line feed.
+// ---- The screen as text
+// ------------------------------------------------------- The final 25 rows in
+// UTF-8, each without its trailing blanks and ended by a line feed.
 void DUMPSCREEN() {
   const std::string &path = PC_CONFIG().SCREENDUMP;
   if (path.empty())
@@ -538,7 +547,8 @@ void DUMPSCREEN() {
     text += line + "\n";
   }
   std::FILE *f = std::fopen(path.c_str(), "wb");
-  bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  bool written =
+      f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
   if (f && std::fclose(f) != 0)
     written = false;
   if (!written)

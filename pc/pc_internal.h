@@ -1,10 +1,12 @@
 // Interfaces between the modules of the stand-in. Not seen by the library.
 #pragma once
 
+#include "host.h"
 #include "pc.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // ---- Real-mode memory map --------------------------------------------
 constexpr UWORD PC_BDASEG = 0x0040;  // BIOS data area
@@ -34,12 +36,13 @@ struct PC_SETTINGS {
   UBYTE DOSMAJOR = 5; // the version that function 30h reports
   UBYTE DOSMINOR = 0;
   unsigned long MEMORY = 0x10000; // bytes DOS gives from the data segment on
-  std::string DRIVES[26]; // host roots of A: to Z:, empty where no drive is
-  std::string LABELS[26]; // volume labels (code page 850), empty for none
-  UBYTE FLOPPY = 0;       // a diskette drive known as A: (1) or B: (2), or 0
-  bool DRIVEMAP = true;   // function 440Eh is supported
+  std::string DRIVES[26];  // host roots of A: to Z:, empty where no drive is
+  std::string LABELS[26];  // volume labels (code page 850), empty for none
+  UBYTE FLOPPY = 0;        // a diskette drive known as A: (1) or B: (2), or 0
+  bool DRIVEMAP = true;    // function 440Eh is supported
   bool MONOCHROME = false; // the BIOS reports a monochrome adapter
   std::string SCREENDUMP;  // host file that receives the screen's text at exit
+  std::vector<PC_FAULT> FAULTS; // armed when the program is entered
 };
 const PC_SETTINGS &PC_CONFIG();
 // Reads the settings from the host environment; false with a message in

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -48,6 +49,86 @@ bool PARSEVIDEO(const char *text, PC_SETTINGS &s) {
   return false;
 }
 
+const struct {
+  const char *NAME;
+  PC_OP OP;
+} OPERATIONS[] = {
+    {"any", PC_OP::ANY},
+    {"open", PC_OP::OPEN},
+    {"close", PC_OP::CLOSE},
+    {"read", PC_OP::READ},
+    {"write", PC_OP::WRITE},
+    {"seek", PC_OP::SEEK},
+    {"truncate", PC_OP::TRUNCATE},
+    {"stat", PC_OP::STAT},
+    {"sync", PC_OP::SYNC},
+    {"directory", PC_OP::DIRECTORY},
+    {"mkdir", PC_OP::MKDIR},
+    {"rmdir", PC_OP::RMDIR},
+    {"unlink", PC_OP::UNLINK},
+    {"rename", PC_OP::RENAME},
+    {"attribute", PC_OP::ATTRIBUTE},
+    {"path", PC_OP::PATH},
+};
+
+bool PARSEOP(std::string_view name, PC_OP &op) {
+  for (const auto &o : OPERATIONS)
+    if (name == o.NAME) {
+      op = o.OP;
+      return true;
+    }
+  return false;
+}
+
+// An errno value by its symbolic name, as "EIO".
+bool PARSEERRNO(std::string_view name, int &error) {
+  constexpr int LASTERRNO = 255;
+  for (int e = 1; e <= LASTERRNO; ++e)
+    if (const char *n = strerrorname_np(e); n && name == n) {
+      error = e;
+      return true;
+    }
+  return false;
+}
+
+// "op:error[:nth]": from the nth operation of kind op on (the first by
+// default), every one fails with the errno named error: a disk that has
+// failed stays failed.
+bool PARSEFAULT(const std::string &item, PC_FAULT &fault) {
+  std::size_t colon = item.find(':');
+  if (colon == item.npos || !PARSEOP(item.substr(0, colon), fault.OP))
+    return false;
+  std::size_t second = item.find(':', colon + 1);
+  std::string error = item.substr(colon + 1, second - colon - 1);
+  if (!PARSEERRNO(error, fault.ERROR))
+    return false;
+  unsigned long nth = 1;
+  if (second != item.npos && (!PARSENUMBER(item.c_str() + second + 1, nth) ||
+                              nth == 0 || nth > PC_ALWAYS))
+    return false;
+  fault.AFTER = static_cast<unsigned>(nth - 1);
+  fault.TIMES = PC_ALWAYS;
+  return true;
+}
+
+// YPC_FAULT: faults of the host seam, "item;item", for testing a program
+// against failing disks.
+bool PARSEFAULTS(const char *text, PC_SETTINGS &s, std::string &error) {
+  std::string rest = text;
+  while (!rest.empty()) {
+    std::size_t semi = rest.find(';');
+    std::string item = rest.substr(0, semi);
+    rest = semi == rest.npos ? "" : rest.substr(semi + 1);
+    PC_FAULT fault;
+    if (!PARSEFAULT(item, fault)) {
+      error = "YPC_FAULT: not operation:ERRNO[:nth]: " + item;
+      return false;
+    }
+    s.FAULTS.push_back(fault);
+  }
+  return true;
+}
+
 } // namespace
 
 const char *PC_SETTING(const char *name) {
@@ -75,6 +156,8 @@ bool PC_LOADSETTINGS(std::string &error) {
   }
   if (const char *v = PC_SETTING("SCREENDUMP"))
     s.SCREENDUMP = v;
+  if (const char *v = PC_SETTING("FAULT"); v && !PARSEFAULTS(v, s, error))
+    return false;
   CONFIG = s;
   return true;
 }

@@ -54,8 +54,7 @@ bool ADAPTERPORT(UWORD port) {
 UBYTE ADAPTERIN(UWORD offset) {
   switch (offset) {
   case CRTC_DATA:
-    return ADAPTER.INDEX >= CRTC_FIRSTREADABLE &&
-                   ADAPTER.INDEX < CRTC_REGISTERS
+    return ADAPTER.INDEX >= CRTC_FIRSTREADABLE && ADAPTER.INDEX < CRTC_REGISTERS
                ? ADAPTER.REGISTERS[ADAPTER.INDEX]
                : OPENBUS;
   case STATUS:

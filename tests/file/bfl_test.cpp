@@ -92,6 +92,7 @@ TEST_P(OpenModes, OpensCreatesOrRefusesAndLeavesNothingBehind) {
         }
         EXPECT_EQ(POSITION(h), row.POS);
         EXPECT_EQ(LENGTH(h), row.LEN);
+        EXPECT_EQ(WRITE(h, "+"), row.MODE & Y_OMWRITE ? 0 : Y_EREADONLY);
         EXPECT_EQ(Y_CLOSE(h), 0);
       },
       dos);
@@ -108,20 +109,57 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             OPENROW{0x0000, DIGITS, 0, 0, 10, DIGITS},
-            OPENROW{0x0300, DIGITS, 0, 0, 10, DIGITS},
-            OPENROW{0x0500, DIGITS, 0, 0, 10, DIGITS},
+            OPENROW{0x0300, DIGITS, 0, 0, 10, "+123456789"},
+            OPENROW{0x0400, DIGITS, 0, 0, 10, DIGITS},
+            OPENROW{0x0700, DIGITS, 0, 0, 10, "+123456789"},
             OPENROW{0x0003, DIGITS, 0, 10, 10, DIGITS},
-            OPENROW{0x0103, DIGITS, 0, 10, 10, DIGITS},
+            OPENROW{0x0103, DIGITS, 0, 10, 10, "0123456789+"},
             OPENROW{0x0000, nullptr, Y_ENOFILE, 0, 0, nullptr},
             OPENROW{0x0103, nullptr, Y_ENOFILE, 0, 0, nullptr},
             OPENROW{0x0101, DIGITS, Y_EEXISTS, 0, 0, DIGITS},
-            OPENROW{0x0101, nullptr, 0, 0, 0, ""},
+            OPENROW{0x0101, nullptr, 0, 0, 0, "+"},
             OPENROW{0x0001, nullptr, 0, 0, 0, ""},
-            OPENROW{0x0102, DIGITS, 0, 0, 0, ""},
-            OPENROW{0x0102, nullptr, 0, 0, 0, ""},
+            OPENROW{0x0102, DIGITS, 0, 0, 0, "+"},
+            OPENROW{0x0002, DIGITS, 0, 0, 0, ""},
+            OPENROW{0x0102, nullptr, 0, 0, 0, "+"},
             OPENROW{0x0105, nullptr, Y_EBADOP, 0, 0, nullptr},
             OPENROW{0x010F, DIGITS, Y_EBADOP, 0, 0, DIGITS}),
         ::testing::ValuesIn(VERSIONS)));
+
+const DOS_OPENFILE *DOSFILE(const std::string &hostName) {
+  for (UWORD h = 3; h < DOS_MAXHANDLES; ++h)
+    if (const DOS_OPENFILE *f = DOS_FILEOF(h);
+        f && f->PATH.size() >= hostName.size() &&
+        f->PATH.compare(f->PATH.size() - hostName.size(), hostName.size(),
+                        hostName) == 0)
+      return f;
+  return nullptr;
+}
+
+// Existing files are opened for reading and writing only with 0x0100, and
+// deny other openers nothing with 0x0400; created files are always opened
+// for reading and writing.
+TEST_F(Filing, DosAccessAndSharingFollowTheMode) {
+  write("DATA.BIN", TEN);
+  life([] {
+    struct {
+      UWORD MODE;
+      UBYTE ACCESS;
+      UBYTE SHARING;
+    } const rows[] = {{0x0000, DOS_READACCESS, 0}, {0x0100, DOS_READWRITE, 0},
+                      {0x0403, DOS_READACCESS, 4}, {0x0503, DOS_READWRITE, 4},
+                      {0x0402, DOS_READWRITE, 0},  {0x0001, DOS_READWRITE, 0}};
+    for (const auto &row : rows) {
+      const TEXT *name = (row.MODE & Y_OMMODES) == Y_OMNEW ? "NEW.BIN" : "DATA.BIN";
+      HANDLE h = OPEN(name, row.MODE);
+      const DOS_OPENFILE *f = DOSFILE(std::string("/") + name);
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(f->ACCESS, row.ACCESS) << row.MODE;
+      EXPECT_EQ(f->SHARING, row.SHARING) << row.MODE;
+      EXPECT_EQ(Y_CLOSE(h), 0);
+    }
+  });
+}
 
 // Whatever creates the file, only 0x0100 lets the handle write.
 TEST_F(Filing, HandleWithoutWriteAccessRefusesWritesFlushesAndCuts) {

@@ -14,24 +14,28 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace filing {
 
-inline int OPENDOSHANDLES() {
-  int n = 0;
+// The DOS handles that are open, by number.
+inline std::vector<UWORD> DOSHANDLES() {
+  std::vector<UWORD> open;
   for (UWORD h = 0; h < DOS_MAXHANDLES; ++h)
-    n += DOS_FILEOF(h) != nullptr;
-  return n;
+    if (DOS_FILEOF(h))
+      open.push_back(h);
+  return open;
 }
+inline int OPENDOSHANDLES() { return static_cast<int>(DOSHANDLES().size()); }
 
 // Taken at the start of a body; the destructor checks that the heap holds
-// as many blocks and DOS as many open handles as then.
+// as many blocks and DOS the same handles as then.
 struct NOLEAKS {
   INT BLOCKS = Y_ALLCNT();
-  int HANDLES = OPENDOSHANDLES();
+  std::vector<UWORD> HANDLES = DOSHANDLES();
   ~NOLEAKS() {
     EXPECT_EQ(Y_ALLCNT(), BLOCKS) << "heap blocks leaked";
-    EXPECT_EQ(OPENDOSHANDLES(), HANDLES) << "DOS handles leaked";
+    EXPECT_EQ(DOSHANDLES(), HANDLES) << "DOS handles leaked or closed";
   }
 };
 

@@ -82,8 +82,8 @@ TEST(DayInM, GivesTheMonthLengthOfTheYear) {
   struct Case {
     INT YEAR, MONTH, RESULT;
   } cases[] = {
-      {100, 1, 29}, {96, 1, 29},  {0, 1, 28},  {200, 1, 28},
-      {255, 1, 28}, {101, 0, 31}, {101, 3, 30}, {101, 11, 31},
+      {100, 1, 29},       {96, 1, 29},        {0, 1, 28},   {200, 1, 28},
+      {255, 1, 28},       {101, 0, 31},       {101, 3, 30}, {101, 11, 31},
       {100, 12, Y_EARGS}, {100, -1, Y_EARGS},
   };
   for (const Case &c : cases)
@@ -92,9 +92,12 @@ TEST(DayInM, GivesTheMonthLengthOfTheYear) {
 
 Y_DTREC Calendar(int year, int month, int day, int hour = 0, int minute = 0,
                  int second = 0) {
-  return {static_cast<UBYTE>(year),   static_cast<UBYTE>(month),
-          static_cast<UBYTE>(day),    static_cast<UBYTE>(hour),
-          static_cast<UBYTE>(minute), static_cast<UBYTE>(second),
+  return {static_cast<UBYTE>(year),
+          static_cast<UBYTE>(month),
+          static_cast<UBYTE>(day),
+          static_cast<UBYTE>(hour),
+          static_cast<UBYTE>(minute),
+          static_cast<UBYTE>(second),
           0};
 }
 
@@ -121,8 +124,10 @@ TEST(DtToDs, RefusesWhatIsNoCalendarValueAndWritesNothing) {
       Calendar(0, 1, 28),   // 1900-02-29
       Calendar(200, 1, 28), // 2100-02-29
       Calendar(101, 3, 30), // 2001-04-31
-      Calendar(101, 12, 0), Calendar(101, 0, 31),
-      Calendar(101, 0, 0, 24), Calendar(101, 0, 0, 0, 60),
+      Calendar(101, 12, 0),
+      Calendar(101, 0, 31),
+      Calendar(101, 0, 0, 24),
+      Calendar(101, 0, 0, 0, 60),
       Calendar(101, 0, 0, 0, 0, 60),
   };
   for (const Y_DTREC &dt : cases) {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -32,8 +32,8 @@ struct Found {
 
 Found FROMDTA(const UBYTE *dta) {
   auto word = [&](int at) { return UWORD(dta[at] | (dta[at + 1] << 8)); };
-  return {reinterpret_cast<const char *>(dta + 30), dta[21], word(22),
-          word(24), ULONG(word(26)) | (ULONG(word(28)) << 16)};
+  return {reinterpret_cast<const char *>(dta + 30), dta[21], word(22), word(24),
+          ULONG(word(26)) | (ULONG(word(28)) << 16)};
 }
 
 void SetDta(UBYTE *dta) {
@@ -121,7 +121,7 @@ UWORD Ioctl(UBYTE subfunction, UBYTE drive, Y_REGS &r, UWORD cx = 0,
 }
 
 ytest::LifeOptions Options(const std::string &cwd,
-                          std::map<std::string, std::string> env = {}) {
+                           std::map<std::string, std::string> env = {}) {
   ytest::LifeOptions o;
   o.cwd = cwd;
   o.env = std::move(env);
@@ -157,8 +157,8 @@ protected:
     ASSERT_EQ(::mkfifo((C / "pipe").c_str(), 0666), 0);
     fs::create_symlink(C / "nowhere", C / "gone");
     ::chmod((C / "ro.txt").c_str(), 0444);
-    Stamp(C / "data.txt", 951825658); // 2000-02-29 12:00:58
-    Stamp(C / "old.txt", 157766400);  // 1975-01-01
+    Stamp(C / "data.txt", 951825658);    // 2000-02-29 12:00:58
+    Stamp(C / "old.txt", 157766400);     // 1975-01-01
     Stamp(C / "future.txt", 7258118400); // 2200-01-01
   }
 
@@ -176,7 +176,8 @@ protected:
   ytest::TempDir C;
 };
 
-// ---- Find first and find next --------------------------------------------------
+// ---- Find first and find next
+// --------------------------------------------------
 
 TEST_F(DosDir, ListsARootInByteOrderOfTheHostNames) {
   const std::vector<Found> expected = {
@@ -205,19 +206,14 @@ TEST_F(DosDir, ListsARootInByteOrderOfTheHostNames) {
 }
 
 TEST_F(DosDir, TheAttributeMaskSelectsAsDosDoes) {
-  const std::vector<std::string> plain = {"LONGNA~1.TEX", "BIG.DAT",
-                                          "DATA.TXT",     "FUTURE.TXT",
-                                          "OLD.TXT",      "RO.TXT"};
+  const std::vector<std::string> plain = {"LONGNA~1.TEX", "BIG.DAT", "DATA.TXT",
+                                          "FUTURE.TXT",   "OLD.TXT", "RO.TXT"};
   struct Case {
     UWORD MASK;
     std::vector<std::string> EXTRA; // besides the plain files, in order
   } cases[] = {
-      {0x00, {}},
-      {0x01, {}},
-      {0x20, {}},
-      {0x02, {"HIDDEN~1"}},
-      {0x04, {"PIPE"}},
-      {0x10, {"SUB"}},
+      {0x00, {}},           {0x01, {}},       {0x20, {}},
+      {0x02, {"HIDDEN~1"}}, {0x04, {"PIPE"}}, {0x10, {"SUB"}},
   };
   Life([&] {
     for (const Case &c : cases) {
@@ -366,10 +362,11 @@ TEST_F(DosDir, VolumeLabelsComeFromTheSetting) {
       {{"YPC_LABELS", "C=Karvo Disk1"}});
 }
 
-// ---- Disks ----------------------------------------------------------------------------
+// ---- Disks
+// ----------------------------------------------------------------------------
 
 TEST_F(DosDir, FreeSpaceFitsDosWords) {
-  struct statvfs host{};
+  struct statvfs host {};
   ASSERT_EQ(::statvfs(C.path().c_str(), &host), 0);
   unsigned long long hostTotal = 1ull * host.f_blocks * host.f_frsize;
   Life([&] {
@@ -409,10 +406,20 @@ TEST_F(DosDir, DriveIoctls) {
       {"C: is a fixed disk", {}, 3, 0, 0, 5, false},
       {"the current drive", {}, 0, 0, 0, 5, false},
       {"no drive A:", {}, 1, 15, 0, 0, false},
-      {"a diskette known as A:", {{"YPC_DRIVES", "A=" + a.path()}, {"YPC_FLOPPY", "A"}},
-       2, 0, 1, 7, true},
-      {"a diskette known as B:", {{"YPC_DRIVES", "A=" + a.path()}, {"YPC_FLOPPY", "b"}},
-       1, 0, 2, 7, true},
+      {"a diskette known as A:",
+       {{"YPC_DRIVES", "A=" + a.path()}, {"YPC_FLOPPY", "A"}},
+       2,
+       0,
+       1,
+       7,
+       true},
+      {"a diskette known as B:",
+       {{"YPC_DRIVES", "A=" + a.path()}, {"YPC_FLOPPY", "b"}},
+       1,
+       0,
+       2,
+       7,
+       true},
       {"no drive map", {{"YPC_DRIVEMAP", "off"}}, 3, 1, 0, 5, false},
       {"no drive map, no drive", {{"YPC_DRIVEMAP", "off"}}, 5, 1, 0, 0, false},
   };

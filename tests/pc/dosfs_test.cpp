@@ -131,8 +131,8 @@ UBYTE SelectDrive(UBYTE drive) {
 }
 
 ytest::LifeOptions Options(const std::string &cwd,
-                          std::map<std::string, std::string> env = {},
-                          std::vector<std::string> args = {}) {
+                           std::map<std::string, std::string> env = {},
+                           std::vector<std::string> args = {}) {
   ytest::LifeOptions o;
   o.cwd = cwd;
   o.env = std::move(env);
@@ -140,7 +140,8 @@ ytest::LifeOptions Options(const std::string &cwd,
   return o;
 }
 
-// ---- Host trees ---------------------------------------------------------------
+// ---- Host trees
+// ---------------------------------------------------------------
 
 // Builds host entries under `root`: a name ending in "/" is a directory,
 // any other a file with the given content.
@@ -198,7 +199,8 @@ protected:
   ytest::TempDir C;
 };
 
-// ---- Opening existing files -----------------------------------------------------
+// ---- Opening existing files
+// -----------------------------------------------------
 
 TEST_F(DosFs, OpensByDosNames) {
   struct Case {
@@ -336,7 +338,8 @@ TEST_F(DosFs, FilesThatDosCannotDescribeAreRefused) {
   });
 }
 
-// ---- Devices ----------------------------------------------------------------------
+// ---- Devices
+// ----------------------------------------------------------------------
 
 TEST_F(DosFs, DeviceNamesAreDevicesInAnyDirectory) {
   constexpr UWORD DEVICE = 0x80, NULDEVICE = 0x04, CONSOLE = 0x03;
@@ -344,9 +347,12 @@ TEST_F(DosFs, DeviceNamesAreDevicesInAnyDirectory) {
     const char *PATH;
     UWORD BITS;
   } cases[] = {
-      {"NUL", DEVICE | NULDEVICE},    {"nul.txt", DEVICE | NULDEVICE},
-      {"sub\\NUL", DEVICE | NULDEVICE}, {"C:\\SUB\\nul.dat", DEVICE | NULDEVICE},
-      {"PRN", DEVICE},                {"aux.x", DEVICE},
+      {"NUL", DEVICE | NULDEVICE},
+      {"nul.txt", DEVICE | NULDEVICE},
+      {"sub\\NUL", DEVICE | NULDEVICE},
+      {"C:\\SUB\\nul.dat", DEVICE | NULDEVICE},
+      {"PRN", DEVICE},
+      {"aux.x", DEVICE},
       {"CON", DEVICE | CONSOLE},
   };
   ytest::LifeResult r = Life([&] {
@@ -372,7 +378,8 @@ TEST_F(DosFs, DeviceNamesAreDevicesInAnyDirectory) {
   EXPECT_FALSE(fs::exists(C / "sub/CON.TXT"));
 }
 
-// ---- Creating files ---------------------------------------------------------------
+// ---- Creating files
+// ---------------------------------------------------------------
 
 TEST_F(DosFs, CreatedFilesGetTheirDosNameOnTheHost) {
   Life([&] {
@@ -419,13 +426,20 @@ TEST_F(DosFs, CreateErrors) {
     UWORD ATTRIBUTES;
     UWORD ERROR;
   } cases[] = {
-      {"nope\\x.txt", 0x3C, 0, 3}, {"a?b", 0x3C, 0, 3},
-      {"", 0x3C, 0, 3},            {"a b", 0x5B, 0, 3},
-      {"sub", 0x3C, 0, 5},         {"sub\\", 0x3C, 0, 5},
-      {"dir.ext", 0x3C, 0, 5},     {"x.lbl", 0x3C, 0x08, 5},
-      {"x.dir", 0x3C, 0x10, 5},    {"data.txt", 0x5B, 0, 80},
-      {"DATA.TXT", 0x5B, 0, 80},   {"LONGFI~1.TEX", 0x5B, 0, 80},
-      {"sub", 0x5B, 0, 80},        {"Q:x", 0x5B, 0, 15},
+      {"nope\\x.txt", 0x3C, 0, 3},
+      {"a?b", 0x3C, 0, 3},
+      {"", 0x3C, 0, 3},
+      {"a b", 0x5B, 0, 3},
+      {"sub", 0x3C, 0, 5},
+      {"sub\\", 0x3C, 0, 5},
+      {"dir.ext", 0x3C, 0, 5},
+      {"x.lbl", 0x3C, 0x08, 5},
+      {"x.dir", 0x3C, 0x10, 5},
+      {"data.txt", 0x5B, 0, 80},
+      {"DATA.TXT", 0x5B, 0, 80},
+      {"LONGFI~1.TEX", 0x5B, 0, 80},
+      {"sub", 0x5B, 0, 80},
+      {"Q:x", 0x5B, 0, 15},
   };
   Life([&] {
     for (const Case &c : cases) {
@@ -454,7 +468,8 @@ TEST_F(DosFs, CreatedReadOnlyFileIsWritableThroughItsHandleOnly) {
             fs::perms::none);
 }
 
-// ---- Host failures ------------------------------------------------------------------
+// ---- Host failures
+// ------------------------------------------------------------------
 
 TEST_F(DosFs, HostFailuresBecomeDosErrors) {
   struct Case {
@@ -483,9 +498,25 @@ TEST_F(DosFs, HostFailuresBecomeDosErrors) {
       PC_CLEARFAULTS();
     }
   });
-  EXPECT_NE(r.err.find("Write protect error writing drive C"), std::string::npos)
+  EXPECT_NE(r.err.find("Write protect error writing drive C"),
+            std::string::npos)
       << r.err;
   EXPECT_FALSE(HostHas("NEW.TXT"));
+}
+
+TEST_F(DosFs, DiskResetPutsOpenFilesOnTheirDisk) {
+  Life([&] {
+    UWORD h = 0;
+    ASSERT_EQ(Create(0x3C, "new.txt", 0, h), DOS_OK);
+    ASSERT_EQ(Write(h, "kept"), DOS_OK);
+    PC_INJECT(PC_FAULT{PC_OP::SYNC, EIO}); // the sync that 0Dh asks for
+    Y_REGS r{};
+    r.AX = 0x0D00;
+    EXPECT_EQ(Dos(r), DOS_OK); // a disk reset reports nothing
+    EXPECT_EQ(PC_PENDINGFAULTS(), 0u);
+    Close(h);
+  });
+  EXPECT_EQ(ytest::ReadFile(C / "NEW.TXT"), "kept");
 }
 
 void RETRY(PC_FRAME *f) { f->REGS.AX = (f->REGS.AX & 0xFF00) | 1; }
@@ -504,7 +535,8 @@ TEST_F(DosFs, ACriticalErrorIsRetriedAsTheHandlerAnswers) {
   EXPECT_TRUE(HostHas("NEW.TXT"));
 }
 
-// ---- Current drive and directory ------------------------------------------------
+// ---- Current drive and directory
+// ------------------------------------------------
 
 TEST_F(DosFs, ChangesDirectoryAsDosDoes) {
   struct Step {
@@ -608,26 +640,26 @@ TEST_F(DosFs, DrivesFromTheSetting) {
         EXPECT_EQ(Cwd(4), "");
         EXPECT_EQ(Content("F:x.txt"), "error 15");
       },
-      {{"YPC_DRIVES", "D=" + d.path() + ";e=" + e.path() +
-                          ";;C=" + (C / "sub")}});
+      {{"YPC_DRIVES",
+        "D=" + d.path() + ";e=" + e.path() + ";;C=" + (C / "sub")}});
 }
 
 TEST_F(DosFs, MalformedDriveSettingsStopTheRun) {
   std::string file = C / "data.txt";
   const std::string settings[] = {
-      "D",           "C=",           "1=/tmp",        "DD=/tmp",
-      "D=/nope/nope", "D=/tmp;d=/tmp", "D=" + file,
+      "D",         "C=", "1=/tmp", "DD=/tmp", "D=/nope/nope", "D=/tmp;d=/tmp",
+      "D=" + file,
   };
   for (const std::string &s : settings) {
-    ytest::LifeResult r =
-        ytest::RunLife([] { return INT(0); },
-                       Options(C.path(), {{"YPC_DRIVES", s}}));
+    ytest::LifeResult r = ytest::RunLife(
+        [] { return INT(0); }, Options(C.path(), {{"YPC_DRIVES", s}}));
     EXPECT_EQ(r.exitCode, 1) << s;
     EXPECT_NE(r.err.find("YPC_DRIVES"), std::string::npos) << s << r.err;
   }
 }
 
-// ---- The command tail -------------------------------------------------------------
+// ---- The command tail
+// -------------------------------------------------------------
 
 std::string Tail() {
   auto *psp = static_cast<const UBYTE *>(PC_REALPTR(0x1000, 0, 0x100));
@@ -637,10 +669,13 @@ std::string Tail() {
 TEST(CommandTail, IsCodePage850) {
   ytest::LifeResult r = ytest::RunLife(
       [] {
-        EXPECT_EQ(Tail(), " caf\x82 \x9C" "5");
+        EXPECT_EQ(Tail(), " caf\x82 \x9C"
+                          "5");
         return INT(0);
       },
-      Options("", {}, {"caf\xC3\xA9", "\xC2\xA3" "5"}));
+      Options("", {},
+              {"caf\xC3\xA9", "\xC2\xA3"
+                              "5"}));
   EXPECT_EQ(r.exitCode, 0);
 }
 

@@ -1,6 +1,7 @@
 // DOS names: code page 850 conversion, names as DOS reads them, and the
 // DOS names that the entries of a host directory get.
 #include "dosfs.h"
+#include "str/y_str.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@ TEST(Cp850, EveryByteRoundTripsThroughUtf8) {
 }
 
 TEST(Cp850, KnownCharacters) {
-  EXPECT_EQ(CP850_TOUTF8("caf\x82"), "caf\xC3\xA9");   // e acute
-  EXPECT_EQ(CP850_TOUTF8("\x9C"), "\xC2\xA3");         // pound sign
-  EXPECT_EQ(CP850_TOUTF8("\xC9"), "\xE2\x95\x94");     // box corner
+  EXPECT_EQ(CP850_TOUTF8("caf\x82"), "caf\xC3\xA9"); // e acute
+  EXPECT_EQ(CP850_TOUTF8("\x9C"), "\xC2\xA3");       // pound sign
+  EXPECT_EQ(CP850_TOUTF8("\xC9"), "\xE2\x95\x94");   // box corner
   std::string out;
   ASSERT_TRUE(CP850_FROMUTF8("\xC3\x85ngstr\xC3\xB6m", out));
   EXPECT_EQ(out, "\x8Fngstr\x94m");
@@ -40,6 +41,15 @@ TEST(Cp850, RefusesWhatItCannotHold) {
     std::string out;
     EXPECT_FALSE(CP850_FROMUTF8(c, out)) << c;
   }
+}
+
+// A name the library folded and the name DOS gives a host file must agree,
+// or a listed name could not be opened again.
+TEST(DosNameFold, IsTheLibrarysFolding) {
+  for (int c = 0; c < 256; ++c)
+    EXPECT_EQ(DOSNAME_FOLD(static_cast<UBYTE>(c)),
+              Y_TOFOLD(static_cast<INT>(c)))
+        << c;
 }
 
 TEST(DosNameParse, ReadsComponentsAsDos) {
@@ -93,27 +103,35 @@ struct Directory {
 };
 
 const Directory DIRECTORIES[] = {
-    {"8.3 names fold", {"data.txt", "README", "MiXeD.TxT"},
+    {"8.3 names fold",
+     {"data.txt", "README", "MiXeD.TxT"},
      {"DATA.TXT", "README", "MIXED.TXT"}},
     {"byte order decides a collision",
      {"data.txt", "DATA.TXT", "Data.Txt"},
      {"DATA~2.TXT", "DATA.TXT", "DATA~1.TXT"}},
-    {"long names", {"long file name.text", "x.tar.gz", "abc.defg"},
+    {"long names",
+     {"long file name.text", "x.tar.gz", "abc.defg"},
      {"LONGFI~1.TEX", "XTAR~1.GZ", "ABC~1.DEF"}},
     {"leading dots", {".profile", "..."}, {"PROFIL~1", "_~1"}},
-    {"an alias skips a real name", {"LONGNA~1.TXT", "longnames.txt"},
+    {"an alias skips a real name",
+     {"LONGNA~1.TXT", "longnames.txt"},
      {"LONGNA~1.TXT", "LONGNA~2.TXT"}},
-    {"device names are aliased", {"con", "nul.txt", "aux.c"},
+    {"device names are aliased",
+     {"con", "nul.txt", "aux.c"},
      {"CON~1", "NUL~1.TXT", "AUX~1.C"}},
-    {"accents fold like the library's", {"caf\xC3\xA9.txt", "cafe.txt"},
+    {"accents fold like the library's",
+     {"caf\xC3\xA9.txt", "cafe.txt"},
      {"CAFE~1.TXT", "CAFE.TXT"}},
-    {"characters without a DOS form", {"\xE2\x82\xAC" "uro.txt", "a+b", "q\xFF"},
+    {"characters without a DOS form",
+     {"\xE2\x82\xAC"
+      "uro.txt",
+      "a+b", "q\xFF"},
      {"_URO~1.TXT", "A_B~1", "Q_~1"}},
     {"a trailing dot or blank", {"DATA.", "a b"}, {"DATA~1", "AB~1"}},
     {"numbers grow into the name",
-     {"abcdefghij1", "abcdefghij2", "abcdefghij3", "abcdefghij4",
-      "abcdefghij5", "abcdefghij6", "abcdefghij7", "abcdefghij8",
-      "abcdefghij9", "abcdefghijA"},
+     {"abcdefghij1", "abcdefghij2", "abcdefghij3", "abcdefghij4", "abcdefghij5",
+      "abcdefghij6", "abcdefghij7", "abcdefghij8", "abcdefghij9",
+      "abcdefghijA"},
      {"ABCDEF~1", "ABCDEF~2", "ABCDEF~3", "ABCDEF~4", "ABCDEF~5", "ABCDEF~6",
       "ABCDEF~7", "ABCDEF~8", "ABCDEF~9", "ABCDE~10"}},
 };

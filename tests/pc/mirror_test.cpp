@@ -23,12 +23,12 @@
 
 namespace {
 
-// ---- A terminal ---------------------------------------------------------------
-// Understands what a VT100-style terminal understands of the mirror's
-// output: printable UTF-8 with a pending wrap at the last column, CR, LF,
-// BEL, cursor position (H), SGR (m), scrolling region (r), cursor position
-// report (6n) and cursor visibility (?25h, ?25l). Anything else is listed in
-// UNKNOWN.
+// ---- A terminal
+// --------------------------------------------------------------- Understands
+// what a VT100-style terminal understands of the mirror's output: printable
+// UTF-8 with a pending wrap at the last column, CR, LF, BEL, cursor position
+// (H), SGR (m), scrolling region (r), cursor position report (6n) and cursor
+// visibility (?25h, ?25l). Anything else is listed in UNKNOWN.
 struct Pen {
   bool BOLD = false, UNDERLINE = false, BLINK = false, REVERSE = false;
   int FG = -1, BG = -1; // -1: the terminal's own colour
@@ -277,7 +277,8 @@ private:
   int TOP = 0, BOTTOM;
 };
 
-// ---- The program's side ------------------------------------------------------
+// ---- The program's side
+// ------------------------------------------------------
 HANDLE OPENSCREEN() {
   HANDLE h = 0;
   EXPECT_EQ(Y_OPEN(&h, "SCR:", 0), 0);
@@ -370,9 +371,9 @@ TEST(Mirror, AttributesAsColours) {
   blinking.BOLD = blinking.BLINK = true;
   underline.UNDERLINE = true;
   const Case cases[] = {
-      {false, 0, bold},  {false, 2, reverse}, {false, 1, green},
-      {false, 8, blinking}, {true, 0, plain}, {true, 1, bold},
-      {true, 2, reverse}, {true, 4, underline},
+      {false, 0, bold},     {false, 2, reverse},  {false, 1, green},
+      {false, 8, blinking}, {true, 0, plain},     {true, 1, bold},
+      {true, 2, reverse},   {true, 4, underline},
   };
   for (bool mono : {false, true}) {
     Terminal t(24, 80);
@@ -445,8 +446,8 @@ TEST(Mirror, StandardOutputTextAppearsBelowTheScreen) {
     PUTS("");
     PUTS("FAILED - Opening file");
   });
-  std::vector<std::string> expected = {"$ karvo x", "Karvo",  "",
-                                       "Record 3",  "",       "FAILED - Opening file"};
+  std::vector<std::string> expected = {
+      "$ karvo x", "Karvo", "", "Record 3", "", "FAILED - Opening file"};
   expected.resize(24);
   EXPECT_EQ(t.AllLines(), expected);
   EXPECT_EQ(t.ROW, 6);
@@ -463,7 +464,8 @@ TEST(Mirror, DrawingAfterOtherTextGoesOnBelowIt) {
   });
   std::vector<std::string> lines = t.AllLines();
   lines.resize(4);
-  EXPECT_EQ(lines, (std::vector<std::string>{"screen A", "text X", "screen B", ""}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"screen A", "text X", "screen B", ""}));
   EXPECT_EQ(t.ROW, 3);
 }
 
@@ -513,7 +515,8 @@ TEST(Mirror, TerminalThatDoesNotAnswerIsTakenAsStandingOnItsLastRow) {
   EXPECT_EQ(t.AllLines(), CONCAT(NUMBERED("line ", 23), {"hello", ""}));
 }
 
-// ---- Without a terminal ------------------------------------------------------
+// ---- Without a terminal
+// ------------------------------------------------------
 void DRAWEVERYTHING() {
   Y_INST(&Y_SCREEN);
   HANDLE h = OPENSCREEN();

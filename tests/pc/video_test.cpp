@@ -79,8 +79,8 @@ TEST(VideoBios, ScreenStartsBlankWithoutATerminal) {
   for (const Adapter &a : ADAPTERS)
     INLIFE(
         [&a] {
-          auto *page = static_cast<const UBYTE *>(
-              PC_REALPTR(a.segment, 0, 4000));
+          auto *page =
+              static_cast<const UBYTE *>(PC_REALPTR(a.segment, 0, 4000));
           for (int cell = 0; cell < 2000; ++cell) {
             ASSERT_EQ(page[2 * cell], ' ');
             ASSERT_EQ(page[2 * cell + 1], 0x07);

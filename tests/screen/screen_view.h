@@ -12,7 +12,7 @@ namespace screenview {
 
 constexpr int COLUMNS = 80;
 constexpr int ROWS = 25;
-constexpr UWORD MONOBLANK = 0x1020;   // attribute, character
+constexpr UWORD MONOBLANK = 0x1020; // attribute, character
 constexpr UWORD COLOURBLANK = 0x0F20;
 
 inline UBYTE *VRAM() {

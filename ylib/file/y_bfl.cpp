@@ -161,17 +161,22 @@ INT OPENTEMP(BFLREC *r, TEXT *spec, const UBYTE *lengths) {
   return Y_EGENERAL;
 }
 
+// The DOS handle is read only once the create that stores it has returned
+// (the order in which a call's arguments are evaluated is unspecified).
 INT OPENBYMODE(BFLREC *r, TEXT *spec, const UBYTE *lengths, UWORD mode) {
   const TEXT *dosName = spec + lengths[0];
   INT dosHandle = 0;
+  INT err;
   switch (mode & Y_OMMODES) {
   case Y_OMOPEN:
   case Y_OMAPPEND:
     return OPENFILE(r, dosName, mode);
   case Y_OMNEW:
-    return CREATED(r, CREATENEW(dosName, &dosHandle), dosHandle);
+    err = CREATENEW(dosName, &dosHandle);
+    return CREATED(r, err, dosHandle);
   case Y_OMCREATE:
-    return CREATED(r, CREATE(0x3C, dosName, &dosHandle), dosHandle);
+    err = CREATE(0x3C, dosName, &dosHandle);
+    return CREATED(r, err, dosHandle);
   case Y_OMTEMP:
     r->OMODE = static_cast<UWORD>(r->OMODE | Y_OMWRITE);
     return OPENTEMP(r, spec, lengths);
@@ -200,6 +205,15 @@ INT COMPLETE(Y_IOREQ *request, INT result) {
   return 0;
 }
 
+// A transfer that failed may have moved the DOS file pointer anyway (a
+// critical error answered with ignore on DOS 2 moves it as if the transfer
+// had happened, a short write by what it wrote): the next transfer goes on
+// from the position the device reports.
+INT TRANSFERFAILED(BFLREC *r, INT err) {
+  BFLSETPOS(r, r->CURPOS);
+  return err;
+}
+
 INT BFLREAD(BFLREC *r, TEXT *buffer, INT *count) {
   if (static_cast<UINT>(*count) > static_cast<UINT>(Y_MAXREAD))
     return Y_EARGS;
@@ -213,7 +227,7 @@ INT BFLREAD(BFLREC *r, TEXT *buffer, INT *count) {
   regs.DX = Y_PTRARG(buffer);
   INT err = DOS(0x3F, regs);
   if (err != 0)
-    return err;
+    return TRANSFERFAILED(r, err);
   INT got = static_cast<INT>(regs.AX);
   r->CURPOS = r->CURPOS + got;
   *count = got;
@@ -238,14 +252,11 @@ INT BFLWRITE(BFLREC *r, const TEXT *buffer, INT count) {
   UINT written = 0;
   INT err = WRITEDOS(r->DOSHAND, buffer, static_cast<UINT>(count), &written);
   if (err != 0)
-    return err;
+    return TRANSFERFAILED(r, err);
   if (written == 0)
     return Y_EDISKFULL;
-  if (written < static_cast<UINT>(count)) {
-    // The next transfer goes on from the position the device reports.
-    BFLSETPOS(r, r->CURPOS);
-    return Y_EWRITE;
-  }
+  if (written < static_cast<UINT>(count))
+    return TRANSFERFAILED(r, Y_EWRITE);
   r->CURPOS = r->CURPOS + count;
   if (r->CURPOS > r->FILELEN)
     r->FILELEN = r->CURPOS;

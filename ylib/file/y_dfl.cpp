@@ -123,9 +123,9 @@ INT DFLREAD(DFLREC *r, TEXT *name, Y_FINFREC *info) {
 INT DFLHANDLER(Y_IOCB *record, Y_IOREQ *request) {
   if (request->SERVICE != Y_IOREAD)
     return Y_IOROOT(record, request);
-  *request->STATUS = DFLREAD(reinterpret_cast<DFLREC *>(record),
-                             Y_ARGPTR<TEXT>(request->ARG1),
-                             Y_ARGPTR<Y_FINFREC>(request->ARG2));
+  *request->STATUS =
+      DFLREAD(reinterpret_cast<DFLREC *>(record), Y_ARGPTR<TEXT>(request->ARG1),
+              Y_ARGPTR<Y_FINFREC>(request->ARG2));
   Y_IOSIGNAL();
   return 0;
 }
@@ -152,9 +152,9 @@ bool DISKSPACE(UBYTE drive, Y_DINFREC *record) {
 // DOS's device parameter block (function 440Dh, category 08h, minor code
 // 60h) up to the end of its parameter block of the medium.
 struct Y_PACKED DEVICEPARAMS {
-  UBYTE SPECIAL;     // 0: the drive's default medium, none need be read
-  UBYTE TYPE;        // device type
-  UWORD ATTRIBUTES;  // bit 0 set: the medium is not removable
+  UBYTE SPECIAL;    // 0: the drive's default medium, none need be read
+  UBYTE TYPE;       // device type
+  UWORD ATTRIBUTES; // bit 0 set: the medium is not removable
   UWORD CYLINDERS;
   UBYTE MEDIATYPE;
   UBYTE BPB[31];
@@ -185,8 +185,8 @@ void MEDIUM(UBYTE drive, Y_DINFREC *record) {
     return;
   if (!(params.ATTRIBUTES & NOTREMOVABLE))
     record->REMOVABLE = 1;
-  record->MEDIA = params.TYPE < NTYPES ? MEDIAOFTYPE[params.TYPE]
-                                       : UWORD{Y_MEDIAOTHER};
+  record->MEDIA =
+      params.TYPE < NTYPES ? MEDIAOFTYPE[params.TYPE] : UWORD{Y_MEDIAOTHER};
 }
 
 // The volume label of the drive of the specification into the record, or

@@ -131,6 +131,8 @@ template <INT (*OPEN)(HANDLE *, const TEXT *)>
 INT Y_LISTOPEN(HANDLE *out, const TEXT *name, UWORD) {
   return OPEN(out, name);
 }
+
+// Buffers a read must be given for the name of an entry.
 constexpr std::size_t Y_DIRNAMESIZE = 13; // "NAME.EXT" and its zero
 constexpr std::size_t Y_VOLNAMESIZE = 3;  // "C:" and its zero
 constexpr std::size_t Y_NODENAMESIZE = 6; // "LOC::" and its zero
@@ -207,13 +209,13 @@ struct Y_PACKED Y_DSREC {
   ULONG SECONDS; // 0 to 86399
 };
 struct Y_PACKED Y_DTREC {
-  UBYTE YEAR;    // since 1900
-  UBYTE MONTH;   // 0 is January
-  UBYTE DAY;     // 0 is the first
-  UBYTE HOUR;    // 0 to 23
-  UBYTE MINUTE;  // 0 to 59
-  UBYTE SECOND;  // 0 to 59
-  WORD YEARDAY;  // 0 is January 1; written by Y_DSTODT, not read
+  UBYTE YEAR;   // since 1900
+  UBYTE MONTH;  // 0 is January
+  UBYTE DAY;    // 0 is the first
+  UBYTE HOUR;   // 0 to 23
+  UBYTE MINUTE; // 0 to 59
+  UBYTE SECOND; // 0 to 59
+  WORD YEARDAY; // 0 is January 1; written by Y_DSTODT, not read
 };
 
 // Days in the month (0 to 11) of the year since 1900; -2 for another month.

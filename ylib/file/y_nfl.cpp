@@ -28,9 +28,9 @@ INT NFLREAD(NFLREC *r, TEXT *name, Y_NINFREC *info) {
 INT NFLHANDLER(Y_IOCB *record, Y_IOREQ *request) {
   if (request->SERVICE != Y_IOREAD)
     return Y_IOROOT(record, request);
-  *request->STATUS = NFLREAD(reinterpret_cast<NFLREC *>(record),
-                             Y_ARGPTR<TEXT>(request->ARG1),
-                             Y_ARGPTR<Y_NINFREC>(request->ARG2));
+  *request->STATUS =
+      NFLREAD(reinterpret_cast<NFLREC *>(record), Y_ARGPTR<TEXT>(request->ARG1),
+              Y_ARGPTR<Y_NINFREC>(request->ARG2));
   Y_IOSIGNAL();
   return 0;
 }

@@ -72,8 +72,8 @@ INT Y_DTTODS(const Y_DTREC *dt, Y_DSREC *ds) {
   if (month > 11 || dt->DAY >= Y_DAYINM(static_cast<INT>(year), month) ||
       dt->HOUR > 23 || dt->MINUTE > 59 || dt->SECOND > 59)
     return Y_EARGS;
-  ds->DAYS = ULONG(year) * 365 + LEAPDAYS(year) +
-             DAYSBEFOREMONTH(year, month) + dt->DAY;
+  ds->DAYS = ULONG(year) * 365 + LEAPDAYS(year) + DAYSBEFOREMONTH(year, month) +
+             dt->DAY;
   ds->SECONDS = ULONG(dt->HOUR) * 3600 + ULONG(dt->MINUTE) * 60 + dt->SECOND;
   return 0;
 }

@@ -45,25 +45,36 @@ INT TXTFILL(TXTLAYER *t) {
   return count;
 }
 
+// 0 when a byte waits in TXTBUF, after a refill if it was empty; else -36
+// at the end of the data (also when the layer below delivers no bytes) or
+// the error of the layer below.
+INT AHEAD(TXTLAYER *t) {
+  if (!EMPTY(t))
+    return 0;
+  INT count = TXTFILL(t);
+  if (count < 0)
+    return count;
+  return count == 0 ? Y_EEOF : 0;
+}
+
 // A CR or LF was taken: the partner that may follow it belongs to the same
 // line end. The end of the file behind it completes the line.
 INT LINEEND(TXTLAYER *t, UBYTE c, INT result) {
-  if (EMPTY(t)) {
-    INT count = TXTFILL(t);
-    if (count == 0 || count == Y_EEOF)
-      return result;
-    if (count < 0)
-      return count;
-  }
+  INT ahead = AHEAD(t);
+  if (ahead == Y_EEOF)
+    return result;
+  if (ahead != 0)
+    return ahead;
   if (PEEK(t) == PAIRSUM - c)
     TAKE(t);
   return result;
 }
 
 // Stores at most the capacity and never more than Y_MAXLINE characters; the
-// rest of a longer line is consumed and the read gives -43. A last line
-// without a line end gives -36 with its characters stored. A lower layer
-// that delivers no bytes ends the read as the end of the file does.
+// rest of a longer line is consumed and the read gives -43. A Ctrl-Z ends a
+// line that has characters; one that starts a line is a character unless
+// the file ends behind it. A last line without a line end gives -36 with
+// its characters stored.
 INT TXTREADLINE(TXTLAYER *t, TEXT *buffer, INT *length) {
   INT capacity = *length;
   *length = 0;
@@ -73,16 +84,14 @@ INT TXTREADLINE(TXTLAYER *t, TEXT *buffer, INT *length) {
   INT limit = capacity < Y_MAXLINE ? capacity : Y_MAXLINE;
   INT result = 0;
   for (;;) {
-    if (EMPTY(t)) {
-      INT count = TXTFILL(t);
-      if (count < 0)
-        return count;
-      if (count == 0)
-        return Y_EEOF;
-    }
+    if (INT ahead = AHEAD(t))
+      return ahead;
     UBYTE c = TAKE(t);
     if (c == CTRLZ && *length != 0)
       return result;
+    if (c == CTRLZ)
+      if (INT ahead = AHEAD(t))
+        return ahead;
     if (c == CR || c == LF)
       return LINEEND(t, c, result);
     if (result == 0 && *length < limit)

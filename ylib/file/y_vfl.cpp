@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr WORD FIRSTDRIVE = 1; // A:
-constexpr WORD LASTDRIVE = 26; // Z:
+constexpr WORD FIRSTDRIVE = 1;    // A:
+constexpr WORD LASTDRIVE = 26;    // Z:
 constexpr UWORD NOTSUPPORTED = 1; // DOS error: invalid function
 
 struct Y_PACKED VFLREC {

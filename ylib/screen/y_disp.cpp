@@ -23,9 +23,9 @@ constexpr UWORD PAGEBYTES = ROWS * ROWBYTES;
 constexpr UWORD HIDDENCURSOR = COLUMNS * ROWS; // parks the cursor off screen
 
 // Ports as offsets from CRTPORT, and the CRT controller's registers.
-constexpr UWORD CRTDATA = 1;      // data port of the indexed register
-constexpr UWORD MODECONTROL = 4;  // mode control register
-constexpr UWORD STATUS = 6;       // status register
+constexpr UWORD CRTDATA = 1;     // data port of the indexed register
+constexpr UWORD MODECONTROL = 4; // mode control register
+constexpr UWORD STATUS = 6;      // status register
 constexpr UBYTE STATUS_HRETRACE = 0x01;
 constexpr UBYTE STATUS_VRETRACE = 0x08;
 constexpr UBYTE DISPLAYOFF = 0x25; // 80-column text with the video disabled
@@ -46,9 +46,7 @@ enum : TEXT { BEL = 7, BS = 8, LF = 10, FF = 12, CR = 13, LITERALNEXT = 0xFF };
 bool MONO() { return Y_DTYPE == MONOCHROME; }
 UWORD BLANK() { return MONO() ? 0x1020 : 0x0F20; } // attribute, character
 
-UBYTE *PAGE() {
-  return static_cast<UBYTE *>(PC_REALPTR(Y_RSEG, 0, PAGEBYTES));
-}
+UBYTE *PAGE() { return static_cast<UBYTE *>(PC_REALPTR(Y_RSEG, 0, PAGEBYTES)); }
 UBYTE *CELL(UBYTE *page, UBYTE x, UBYTE y) {
   return page + y * ROWBYTES + x * 2;
 }
@@ -168,7 +166,8 @@ void MOVE(const Rect &from, int dx, int dy) {
     return;
   DISPLAYDISABLE();
   for (UBYTE i = 0; i < from.H; ++i) {
-    UBYTE row = static_cast<UBYTE>(dy > 0 ? from.Y + from.H - 1 - i : from.Y + i);
+    UBYTE row =
+        static_cast<UBYTE>(dy > 0 ? from.Y + from.H - 1 - i : from.Y + i);
     UBYTE *source = CELL(page, from.X, row);
     UBYTE *target = CELL(page, static_cast<UBYTE>(from.X + dx),
                          static_cast<UBYTE>(row + dy));

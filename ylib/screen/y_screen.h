@@ -76,12 +76,12 @@ enum : UBYTE {
 // Sub-functions of the control service (7): ARG1 points to the INT number,
 // ARG2 to its INT parameters.
 enum : INT {
-  SCR_STYLE = 0,   // p0: 0x01 highlight, 0x02 reverse, 0x04 underline, 0x08 blink
-  SCR_SCROLL = 1,  // p0, p1 to p2, p3 (exclusive) moved by p4, p5
-  SCR_CLEAR = 2,   // p0, p1 to p2, p3 (exclusive)
-  SCR_SETCUR = 3,  // p0 column, p1 row
-  SCR_MOVECUR = 4, // p0 columns, p1 rows to add
-  SCR_WINDOW = 5,  // p0, p1 left and top, p2, p3 right and bottom; absolute
+  SCR_STYLE = 0,     // p0: 1 highlight, 2 reverse, 4 underline, 8 blink
+  SCR_SCROLL = 1,    // p0, p1 to p2, p3 (exclusive) moved by p4, p5
+  SCR_CLEAR = 2,     // p0, p1 to p2, p3 (exclusive)
+  SCR_SETCUR = 3,    // p0 column, p1 row
+  SCR_MOVECUR = 4,   // p0 columns, p1 rows to add
+  SCR_WINDOW = 5,    // p0, p1 left and top, p2, p3 right and bottom; absolute
   SCR_SCROLLING = 6, // p0 nonzero: no scrolling
   SCR_WRAPPING = 7,  // p0 nonzero: automatic wrap
   SCR_NEWLINE = 8,   // no parameters: "\r\n"
@@ -103,11 +103,11 @@ INT SCRHANDLER(Y_IOCB *record, Y_IOREQ *request);
 
 // ==== Display primitives ===================================================
 // Set by Y_SCINST from the BIOS.
-extern UBYTE Y_DTYPE;  // 7 monochrome adapter, 3 colour adapter
-extern UWORD Y_RSEG;   // segment of the text video memory
-extern UBYTE Y_EOL;    // ANDed into the mode flags before each glyph is stored
-extern UWORD CRTPORT;  // the CRT controller's index port
-extern UBYTE CRTMODE;  // the mode control value that turns the display on
+extern UBYTE Y_DTYPE; // 7 monochrome adapter, 3 colour adapter
+extern UWORD Y_RSEG;  // segment of the text video memory
+extern UBYTE Y_EOL;   // ANDed into the mode flags before each glyph is stored
+extern UWORD CRTPORT; // the CRT controller's index port
+extern UBYTE CRTMODE; // the mode control value that turns the display on
 
 // Functions of Y_DCNTL. Corners and displacements are packed words, row
 // times 256 plus column, window-relative; a displacement's parts are signed

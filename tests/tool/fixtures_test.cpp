@@ -1,0 +1,171 @@
+// The tool on real worksheets written by other spreadsheet programs: each,
+// with a tail of some kind appended, must come back byte for byte as it was.
+#include "life.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sys/wait.h>
+#include <tuple>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ytest::ReadFile;
+using ytest::TempDir;
+using ytest::WriteFile;
+
+std::string KARVO() {
+  const char *installed = std::getenv("KARVO");
+  return installed ? installed : KARVO_BIN;
+}
+
+std::string LOWER(std::string text) {
+  for (char &ch : text)
+    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+std::string UPPER(std::string text) {
+  for (char &ch : text)
+    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+struct SheetFile {
+  std::string source; // which folder it came from
+  fs::path path;
+  // The shared files may be lower case or not 8.3; the copy gets a DOS name.
+  std::string DOSNAME() const {
+    return "SHEET" + UPPER(path.extension().string());
+  }
+};
+
+std::vector<SheetFile> LISTSHEETS() {
+  const std::pair<const char *, fs::path> folders[] = {
+      {"bundled", fs::path(FIXTURES_DIR) / "wk1"},
+      {"shared", fs::path(SHARED_FIXTURES_DIR) / "wk1"}};
+  std::vector<SheetFile> sheets;
+  for (const auto &[source, folder] : folders) {
+    if (!fs::is_directory(folder))
+      continue;
+    std::vector<fs::path> found;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+      std::string ext = LOWER(entry.path().extension().string());
+      if (ext == ".wk1" || ext == ".wks")
+        found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    for (const auto &path : found)
+      sheets.push_back({source, path});
+  }
+  return sheets;
+}
+
+std::string RANDOMBYTES(std::size_t count, unsigned seed) {
+  std::mt19937 engine(seed);
+  std::string bytes(count, '\0');
+  for (char &ch : bytes)
+    ch = static_cast<char>(engine() & 0xFF);
+  return bytes;
+}
+
+std::string REC(unsigned type, const std::string &body) {
+  const char header[] = {static_cast<char>(type & 0xFF),
+                         static_cast<char>(type >> 8),
+                         static_cast<char>(body.size() & 0xFF),
+                         static_cast<char>(body.size() >> 8)};
+  return std::string(header, sizeof header) + body;
+}
+
+const std::string END = REC(1, "");
+const std::string CELL = REC(13, std::string("\xFF\x00\x00\x00\x2A\x00", 6));
+
+struct Tail {
+  const char *what;
+  std::string (*make)(const std::string &sheet);
+};
+
+const Tail TAILS[] = {
+    {"none", [](const std::string &) { return std::string(); }},
+    {"random bytes",
+     [](const std::string &) { return RANDOMBYTES(4093, 1992); }},
+    {"a second copy", [](const std::string &sheet) { return sheet; }},
+    {"a partial record",
+     [](const std::string &) {
+       return REC(15, std::string(100, 'p')).substr(0, 14);
+     }},
+    {"a partial header",
+     [](const std::string &) { return std::string("\x0D\x00\x07", 3); }},
+    {"a stray end record",
+     [](const std::string &) { return END + CELL + END; }},
+    {"several MB", [](const std::string &) {
+       static const std::string LONGTAIL = RANDOMBYTES(6 << 20, 6);
+       return LONGTAIL;
+     }}};
+
+struct KarvoRun {
+  int exitCode;
+  std::string out;
+};
+
+// Runs the tool in DIR, which is drive C: for it.
+KarvoRun RUNKARVO(const TempDir &dir, const std::string &name) {
+  std::string command = "cd '" + dir.path() + "' && exec '" + KARVO() + "' " +
+                        name + " </dev/null";
+  FILE *pipe = ::popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  if (!pipe)
+    return {-1, ""};
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+    out.append(buf, n);
+  int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+void PrintTo(const SheetFile &sheet, std::ostream *os) {
+  *os << sheet.source << " " << sheet.path.filename().string();
+}
+void PrintTo(const Tail &tail, std::ostream *os) { *os << tail.what; }
+
+class RealWorksheet
+    : public ::testing::TestWithParam<std::tuple<SheetFile, Tail>> {};
+
+TEST_P(RealWorksheet, ComesBackAsItWasBeforeTheTail) {
+  const auto &[sheet, tail] = GetParam();
+  const std::string original = ReadFile(sheet.path);
+  ASSERT_FALSE(original.empty()) << sheet.path;
+  TempDir dir;
+  WriteFile(dir / sheet.DOSNAME(), original + tail.make(original));
+  KarvoRun run = RUNKARVO(dir, LOWER(sheet.DOSNAME()));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  std::string after = ReadFile(dir / sheet.DOSNAME());
+  EXPECT_EQ(after.size(), original.size());
+  EXPECT_TRUE(after == original) << "the bytes differ";
+}
+
+std::string TESTNAME(const SheetFile &sheet, const Tail &tail) {
+  std::string name =
+      sheet.source + "_" + sheet.path.filename().string() + "_" + tail.what;
+  for (char &ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch)))
+      ch = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RealWorksheet,
+                         ::testing::Combine(::testing::ValuesIn(LISTSHEETS()),
+                                            ::testing::ValuesIn(TAILS)),
+                         [](const auto &info) {
+                           return TESTNAME(std::get<0>(info.param),
+                                           std::get<1>(info.param));
+                         });
+
+} // namespace
