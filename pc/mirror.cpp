@@ -34,7 +34,7 @@ constexpr int ANSWERMS = 200; // how long the terminal may take to answer
 constexpr int CELLS = PC_COLUMNS * PC_ROWS;
 constexpr UWORD OFFSCREEN = CELLS; // cursor locations that show no cursor
 
-// ---- Looks: a cell as the terminal shows it ---------------------------------
+// ---- Looks: a cell as the terminal shows it --------------------------------
 // Glyph, foreground, background and flags in one word, so that cells that
 // look the same compare equal (a blank's foreground does not show).
 typedef std::uint32_t Look;
@@ -75,9 +75,9 @@ Style COLOURSTYLE(UBYTE attr, bool blink) {
     s.FLAGS |= REVERSE | ((fg & 0x08) ? BOLD : 0);
     return s;
   }
-  if (fg == 0x07 || fg == 0x0F)
-    s.FLAGS |= fg == 0x0F ? BOLD : 0;
-  else
+  if (fg == 0x0F)
+    s.FLAGS |= BOLD;
+  else if (fg != 0x07)
     s.FG = fg;
   if (bg != 0)
     s.BG = bg;
@@ -129,7 +129,7 @@ void LOOKS(const UBYTE *page, Look *out) {
 // Ordinary text, visibly: not blank and not the terminal's own.
 bool INKED(Look l) { return l != TRANSPARENT && l != BLANKLOOK; }
 
-// ---- Glyphs -----------------------------------------------------------------
+// ---- Glyphs ----------------------------------------------------------------
 // Code page 850 shows its control codes as these symbols.
 const char *const CONTROLGLYPHS[32] = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
@@ -148,8 +148,7 @@ void BUILDGLYPHS() {
                     : CP850_TOUTF8(std::string(1, static_cast<char>(c)));
 }
 
-// ---- The terminal
-// -------------------------------------------------------------
+// ---- The terminal ----------------------------------------------------------
 struct Terminal {
   int FD = -1; // standard output, a terminal
   int IN = -1; // the same terminal opened for reading its answers
@@ -276,8 +275,7 @@ int CURSORROWNOW() {
   return QUERYCURSOR(row, column) ? row : TERM.HEIGHT - 1;
 }
 
-// ---- Drawing
-// ------------------------------------------------------------------
+// ---- Drawing ---------------------------------------------------------------
 void MOVETO(int row, int column) {
   if (row == CURROW && column == CURCOL)
     return;
@@ -343,8 +341,7 @@ int REVEAL(int y) {
   return t;
 }
 
-// ---- Following a scroll
-// -------------------------------------------------------
+// ---- Following a scroll ----------------------------------------------------
 std::uint64_t ROWHASH(const Look *row) {
   std::uint64_t h = 14695981039346656037ull;
   for (int x = 0; x < PC_COLUMNS; ++x)
@@ -397,8 +394,9 @@ int SCROLLOF(const Look *now) {
   return best;
 }
 
-// Scrolls the terminal's rows down to the screen's bottom row by k, the
-// lines above the screen with them, as the screen itself scrolled.
+// Moves the terminal's rows up by k, from its top row down to the screen's
+// bottom row, as the screen's content moved: the lines above the screen go
+// with it.
 void FOLLOWSCROLL(int k) {
   int bottom = std::min(PC_ROWS - 1 + OFFSET, TERM.HEIGHT - 1);
   if (bottom == TERM.HEIGHT - 1) {
@@ -416,8 +414,7 @@ void FOLLOWSCROLL(int k) {
   std::fill(SHOWN + CELLS - k * PC_COLUMNS, SHOWN + CELLS, BLANKLOOK);
 }
 
-// ---- Frames
-// -------------------------------------------------------------------
+// ---- Frames ----------------------------------------------------------------
 int FIRSTCHANGEDROW(const Look *now) {
   for (int y = 0; y < PC_ROWS; ++y)
     if (!std::equal(now + y * PC_COLUMNS, now + (y + 1) * PC_COLUMNS,
@@ -480,12 +477,13 @@ void FRAME() {
   if (ANCHORLOST && first < 0)
     return; // the cursor alone moved: it stays behind the other text
   READSIZE();
-  SHOWTERMCURSOR(false);
-  if (ANCHORLOST)
+  bool reanchored = ANCHORLOST;
+  if (reanchored)
     REANCHOR(first);
-  else if (first >= 0)
-    if (int k = SCROLLOF(now))
-      FOLLOWSCROLL(k);
+  int scrolled = reanchored || first < 0 ? 0 : SCROLLOF(now);
+  SHOWTERMCURSOR(false);
+  if (scrolled)
+    FOLLOWSCROLL(scrolled);
   DRAWROWS(now);
   PLACECURSOR(cursor);
   SETPEN(PLAIN);
@@ -530,9 +528,9 @@ void BEFOREOUTPUT() {
   CURROW = CURCOL = -1;
 }
 
-// ---- The screen as text
-// ------------------------------------------------------- The final 25 rows in
-// UTF-8, each without its trailing blanks and ended by a line feed.
+// ---- The screen as text -----------------------------------------------------
+// The final 25 rows in UTF-8, each without its trailing blanks and ended by
+// a line feed.
 void DUMPSCREEN() {
   const std::string &path = PC_CONFIG().SCREENDUMP;
   if (path.empty())

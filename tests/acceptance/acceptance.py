@@ -72,6 +72,12 @@ class Outcome:
     failures: list = field(default_factory=list)
     tailed_reads: dict = field(default_factory=dict)  # tail -> how read
 
+    @property
+    def failed_cases(self):
+        if not self.tailed_reads:  # the original itself was not readable
+            return len(TAILS)
+        return len({tail_name for tail_name, _ in self.failures})
+
 
 def wks2csv(path):
     """The CSV text that wks2csv makes of PATH, or None when it fails."""
@@ -174,6 +180,9 @@ def summarise(outcomes, notes):
     for note in notes:
         print(note)
     print()
+    if not outcomes:
+        print("acceptance: no worksheet found")
+        return 1
     width = max(len(o.sheet.label) for o in outcomes)
     for o in outcomes:
         verdict = "FAIL" if o.failures else "ok"
@@ -189,7 +198,7 @@ def summarise(outcomes, notes):
                            for r in sorted(set(reads)))
         print(f"  {tail_name}: {counts}")
     cases = len(outcomes) * len(TAILS)
-    failed = len({(o.sheet.label, t) for o in outcomes for t, _ in o.failures})
+    failed = sum(o.failed_cases for o in outcomes)
     print()
     print(f"acceptance: {cases - failed} passed, {failed} failed")
     return failed
@@ -224,7 +233,7 @@ def main():
         outcomes = list(pool.map(
             lambda s: check_sheet(karvo, s, args.work / "cases" / s.label),
             sheets))
-    return 1 if summarise(outcomes, notes) or not outcomes else 0
+    return 1 if summarise(outcomes, notes) else 0
 
 
 if __name__ == "__main__":

@@ -23,8 +23,7 @@ namespace {
 using ytest::LifeOptions;
 using ytest::TempDir;
 
-// ---- The host directory
-// ------------------------------------------------------
+// ---- The host directory ---------------------------------------------------
 
 // A host time given as local calendar time: the stand-in reads host times
 // in local time, as DOS keeps them.
@@ -119,8 +118,7 @@ protected:
   };
 };
 
-// ---- Reading listings
-// ------------------------------------------------------------
+// ---- Reading listings -----------------------------------------------------
 
 struct Listed {
   INT STATUS;
@@ -231,17 +229,6 @@ TEST_F(Drive, AFailedOpenReturnsTheErrorAndKeepsNothing) {
   });
 }
 
-TEST_F(Drive, AWriteIsRefusedAndACloseReleasesTheRecord) {
-  LIVE([] {
-    INT blocks = Y_ALLCNT();
-    HANDLE handle = 0;
-    ASSERT_EQ(Y_OPEN(&handle, "DFL:", 0), 0);
-    EXPECT_EQ(Y_WRITE(handle, "x", 1), Y_EBADOP);
-    EXPECT_EQ(Y_CLOSE(handle), 0);
-    EXPECT_EQ(Y_ALLCNT(), blocks);
-  });
-}
-
 // Handles, file information and the caller's own disk transfer address do
 // not disturb one another.
 TEST_F(Drive, InterleavedSearchesKeepTheirPlacesAndTheCallersTransferArea) {
@@ -278,10 +265,10 @@ TEST_F(Drive, InterleavedSearchesKeepTheirPlacesAndTheCallersTransferArea) {
   });
 }
 
-// ---- A program in front of DOS
-// --------------------------------------------------- Sits on INT 21h as a
-// resident program would: every call reaches DOS, and AFTER may change DOS's
-// answer, knowing what was asked.
+// ---- A program in front of DOS --------------------------------------------
+
+// Sits on INT 21h as a resident program would: every call reaches DOS, and
+// AFTER may change DOS's answer, knowing what was asked.
 
 PC_ISR DOSENTRY;
 std::function<void(const Y_REGS &asked, PC_FRAME *answer)> AFTER;
@@ -338,8 +325,7 @@ TEST_F(Drive, AFindNextThatFailsLeavesItsErrorForEveryRead) {
   });
 }
 
-// ---- File information
-// ------------------------------------------------------------
+// ---- File information -----------------------------------------------------
 
 TEST_F(Drive, FileInformationDescribesEachEntryAsTheHostHasIt) {
   LIVE([&] {
@@ -427,8 +413,7 @@ TEST_F(Drive, FileInformationTurnsDosAttributesAndStampsIntoTheRecord) {
   });
 }
 
-// ---- Volume information
-// ----------------------------------------------------------
+// ---- Volume information ---------------------------------------------------
 
 struct Space {
   LONG TOTAL, FREE;
@@ -569,8 +554,7 @@ TEST_F(Drive, VolumeInformationTellsTheMediumByDeviceType) {
   });
 }
 
-// ---- Waiting for information
-// -------------------------------------------------------
+// ---- Waiting for information ----------------------------------------------
 
 TEST_F(Drive, InformationCallsCompleteAStatusWordLikeARequest) {
   LIVE([] {

@@ -49,8 +49,7 @@ Names LIST(const TEXT *name, UWORD mode) {
   return names;
 }
 
-// ---- Volumes
-// -----------------------------------------------------------------------
+// ---- Volumes --------------------------------------------------------------
 
 struct Machine {
   const char *WHAT;
@@ -108,8 +107,7 @@ TEST(VolumeListing, DoesNotTouchTheLastSystemError) {
   });
 }
 
-// ---- Nodes
-// ---------------------------------------------------------------------------
+// ---- Nodes ----------------------------------------------------------------
 
 TEST(NodeListing, GivesTheLocalNodeOnce) {
   LIVE([] {
@@ -144,8 +142,7 @@ TEST(NodeListing, NodeInformationCompletesAStatusWordLikeARequest) {
   });
 }
 
-// ---- What every listing device shares
-// ---------------------------------------------
+// ---- What every listing device shares -------------------------------------
 
 const TEXT *const LISTINGS[] = {"DFL:", "VFL:", "NFL:"};
 

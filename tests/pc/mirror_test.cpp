@@ -23,12 +23,12 @@
 
 namespace {
 
-// ---- A terminal
-// --------------------------------------------------------------- Understands
-// what a VT100-style terminal understands of the mirror's output: printable
-// UTF-8 with a pending wrap at the last column, CR, LF, BEL, cursor position
-// (H), SGR (m), scrolling region (r), cursor position report (6n) and cursor
-// visibility (?25h, ?25l). Anything else is listed in UNKNOWN.
+// ---- A terminal -------------------------------------------------------------
+// Understands what a VT100-style terminal understands of the mirror's
+// output: printable UTF-8 with a pending wrap at the last column, CR, LF,
+// BEL, cursor position (H), SGR (m), scrolling region (r), cursor position
+// report (6n) and cursor visibility (?25h, ?25l). Anything else is listed in
+// UNKNOWN.
 struct Pen {
   bool BOLD = false, UNDERLINE = false, BLINK = false, REVERSE = false;
   int FG = -1, BG = -1; // -1: the terminal's own colour
@@ -277,8 +277,7 @@ private:
   int TOP = 0, BOTTOM;
 };
 
-// ---- The program's side
-// ------------------------------------------------------
+// ---- The program's side ----------------------------------------------------
 HANDLE OPENSCREEN() {
   HANDLE h = 0;
   EXPECT_EQ(Y_OPEN(&h, "SCR:", 0), 0);
@@ -306,7 +305,7 @@ std::vector<std::string> CONCAT(std::vector<std::string> a,
   return a;
 }
 
-// ---- Tests ------------------------------------------------------------------
+// ---- Tests -----------------------------------------------------------------
 TEST(Mirror, DrawsFromTheCursorRowBelowTheTerminalsLines) {
   Terminal t(24, 80);
   t.Show(NUMBERED("$ line ", 5), 5);
@@ -515,8 +514,7 @@ TEST(Mirror, TerminalThatDoesNotAnswerIsTakenAsStandingOnItsLastRow) {
   EXPECT_EQ(t.AllLines(), CONCAT(NUMBERED("line ", 23), {"hello", ""}));
 }
 
-// ---- Without a terminal
-// ------------------------------------------------------
+// ---- Without a terminal ----------------------------------------------------
 void DRAWEVERYTHING() {
   Y_INST(&Y_SCREEN);
   HANDLE h = OPENSCREEN();

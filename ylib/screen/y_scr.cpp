@@ -111,7 +111,7 @@ const SUBFUNCTION SUBFUNCTIONS[] = {
 };
 constexpr INT SUBFUNCTIONCOUNT = sizeof SUBFUNCTIONS / sizeof SUBFUNCTIONS[0];
 
-// ---- Services ---------------------------------------------------------------
+// ---- Services --------------------------------------------------------------
 
 INT COMPLETE(Y_IOREQ *q) {
   *q->STATUS = 0;
