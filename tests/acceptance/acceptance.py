@@ -104,7 +104,8 @@ def run_karvo(karvo, cwd, name):
     return run.returncode, run.stdout
 
 
-def check_tail(karvo, sheet, original, cells, tail_name, tail, work):
+def check_tail(karvo, sheet, original, original_csv, tail_name, tail,
+               work):
     """Failures of one case, and how wks2csv read the tailed file."""
     case = work / tail_name.replace(" ", "_")
     case.mkdir(parents=True)
@@ -114,7 +115,7 @@ def check_tail(karvo, sheet, original, cells, tail_name, tail, work):
     if tailed_csv is None:
         read = "not read"
     else:
-        read = "same cells" if tailed_csv == cells else "other cells"
+        read = "same cells" if tailed_csv == original_csv else "other cells"
 
     failures = []
     code, out = run_karvo(karvo, case, sheet.dos_name)
@@ -124,7 +125,7 @@ def check_tail(karvo, sheet, original, cells, tail_name, tail, work):
     if repaired != original:
         failures.append(f"{len(repaired)} bytes afterwards, "
                         f"{len(original)} expected")
-    elif wks2csv(target) != cells:
+    elif wks2csv(target) != original_csv:
         failures.append("wks2csv reads other cells after the repair")
     if read == "other cells":
         failures.append("wks2csv reads the tailed file as other cells "
@@ -140,14 +141,14 @@ def check_sheet(karvo, sheet, work):
     work.mkdir(parents=True)
     copy = work / sheet.dos_name
     copy.write_bytes(original)
-    cells = wks2csv(copy)
-    if cells is None:
+    original_csv = wks2csv(copy)
+    if original_csv is None:
         outcome.failures.append(("-", "wks2csv cannot read the original"))
         return outcome
-    outcome.cells = describe(cells)
+    outcome.cells = describe(original_csv)
     for tail_name, make in TAILS:
-        failures, read = check_tail(karvo, sheet, original, cells, tail_name,
-                                    make(original), work)
+        failures, read = check_tail(karvo, sheet, original, original_csv,
+                                    tail_name, make(original), work)
         outcome.failures += [(tail_name, f) for f in failures]
         outcome.tailed_reads[tail_name] = read
     return outcome

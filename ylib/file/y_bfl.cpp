@@ -205,12 +205,20 @@ INT COMPLETE(Y_IOREQ *request, INT result) {
   return 0;
 }
 
+// Moves the DOS file pointer after a failure; Y_OSERR keeps the failure's
+// detail, which the move would clear.
+void KEEPINGDETAIL(BFLREC *r, LONG position) {
+  LONG detail = Y_OSERR;
+  BFLSETPOS(r, position);
+  Y_OSERR = detail;
+}
+
 // A transfer that failed may have moved the DOS file pointer anyway (a
 // critical error answered with ignore on DOS 2 moves it as if the transfer
 // had happened, a short write by what it wrote): the next transfer goes on
 // from the position the device reports.
 INT TRANSFERFAILED(BFLREC *r, INT err) {
-  BFLSETPOS(r, r->CURPOS);
+  KEEPINGDETAIL(r, r->CURPOS);
   return err;
 }
 
@@ -311,7 +319,7 @@ INT BFLSETEOF(BFLREC *r, LONG length) {
     err = WRITEDOS(r->DOSHAND, &FILLBYTE, 0, &written);
   }
   if (err != 0) {
-    BFLSETPOS(r, old);
+    KEEPINGDETAIL(r, old);
     return err;
   }
   r->FILELEN = length;

@@ -1,0 +1,174 @@
+// A worksheet that may not be written, or that lies on a full or failing
+// disk: the tool fails clearly, with exit code 1, and loses nothing. Disks
+// fail through the stand-in's fault injection (YPC_FAULT) and, where the
+// machine lets the test mount file systems, for real.
+#include "karvo_run.h"
+#include "life.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ktest::Failed;
+using ktest::Record;
+using ktest::RunKarvo;
+using ytest::ReadFile;
+using ytest::TempDir;
+using ytest::WriteFile;
+
+// Large enough that the scan reads many blocks from the host.
+std::string SHEET(std::size_t cells) {
+  std::string sheet = Record(0, std::string("\x06\x04", 2));
+  for (std::size_t i = 0; i < cells; ++i)
+    sheet += Record(13, std::string("\xFF\x00\x00\x00\x2A\x00", 6));
+  return sheet + ktest::END;
+}
+const std::string REPAIRED = SHEET(100000);
+const std::string DAMAGED = REPAIRED + "a tail of garbage";
+
+const std::string DENIED = Failed("Access to file denied", "Opening file");
+
+void EXPECTUNCHANGED(const std::string &path) {
+  EXPECT_EQ(ReadFile(path), DAMAGED) << path << " was changed";
+}
+
+TEST(ReadOnly, WorksheetIsRefusedAndKept) {
+  TempDir dir;
+  const std::string path = dir / "SHEET.WK1";
+  WriteFile(path, DAMAGED);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  ktest::KarvoRun run = RunKarvo(dir.path(), {"sheet"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, DENIED);
+  EXPECTUNCHANGED(path);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+struct FaultCase {
+  const char *what;
+  const char *fault; // YPC_FAULT
+  std::string out;
+};
+
+class InjectedFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(InjectedFault, FailsClearlyAndLosesNothing) {
+  const FaultCase &c = GetParam();
+  TempDir dir;
+  WriteFile(dir / "SHEET.WK1", DAMAGED);
+  ktest::KarvoRun run =
+      RunKarvo(dir.path(), {"sheet"}, {{"YPC_FAULT", c.fault}});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, "");
+  EXPECTUNCHANGED(dir / "SHEET.WK1");
+}
+
+const std::string CUT = "Setting the end of file";
+const std::string READ = "Reading from file";
+// DOS error 39, insufficient disk space, has no library code of its own.
+const std::string DISKFULL = "operating system error [27]";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InjectedFault,
+    ::testing::Values(
+        FaultCase{"cut on a full disk", "truncate:ENOSPC",
+                  Failed(DISKFULL, CUT)},
+        FaultCase{"cut on a failing disk", "truncate:EIO",
+                  Failed("Write to file failed", CUT)},
+        FaultCase{"cut on a read-only file system", "truncate:EROFS",
+                  Failed("Access to file denied", CUT)},
+        FaultCase{"first read on a full disk", "read:ENOSPC",
+                  Failed(DISKFULL, READ)},
+        FaultCase{"first read on a failing disk", "read:EIO",
+                  Failed("Read from file failed", READ)},
+        FaultCase{"first read on a read-only file system", "read:EROFS",
+                  Failed("Access to file denied", READ)},
+        FaultCase{"a read deep in the scan", "read:EIO:20",
+                  Failed("Read from file failed", READ)},
+        FaultCase{"open on a read-only file system", "open:EROFS", DENIED},
+        FaultCase{"open without permission", "open:EACCES", DENIED}),
+    [](const auto &info) {
+      std::string name = info.param.what;
+      for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+          ch = '_';
+      return name;
+    });
+
+// File systems made by the test, in a mount namespace of its own, so that
+// they vanish with the test process whatever happens.
+class RealDisk : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      GTEST_SKIP() << "mounting is not permitted here: "
+                   << std::strerror(errno);
+    ASSERT_TRUE(fs::create_directory(MOUNTED));
+  }
+  void TearDown() override {
+    if (MOUNTS)
+      ::umount2(MOUNTED.c_str(), MNT_DETACH);
+  }
+
+  void MOUNT(const char *source, const char *type, unsigned long flags,
+             const char *options) {
+    ASSERT_EQ(::mount(source, MOUNTED.c_str(), type, flags, options), 0)
+        << std::strerror(errno);
+    MOUNTS = true;
+  }
+
+  TempDir ROOT;
+  const std::string MOUNTED = ROOT / "mnt";
+  bool MOUNTS = false;
+};
+
+TEST_F(RealDisk, ReadOnlyMountRefusesTheWorksheetAndKeepsIt) {
+  const std::string source = ROOT / "source";
+  ASSERT_TRUE(fs::create_directory(source));
+  WriteFile(source + "/SHEET.WK1", DAMAGED);
+  MOUNT(source.c_str(), nullptr, MS_BIND, nullptr);
+  MOUNT(nullptr, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+  ktest::KarvoRun run = RunKarvo(MOUNTED, {"sheet"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, DENIED);
+  EXPECT_EQ(run.err, "");
+  EXPECTUNCHANGED(MOUNTED + "/SHEET.WK1");
+}
+
+// Setting the end of a file below its size needs no room, so a full disk
+// does not keep the tool from repairing a worksheet, and nothing else on
+// the disk changes.
+TEST_F(RealDisk, FullFileSystemStillHasTheWorksheetCut) {
+  MOUNT("ytest", "tmpfs", 0, "size=4m");
+  WriteFile(MOUNTED + "/SHEET.WK1", DAMAGED);
+  const std::string filler = MOUNTED + "/FILLER";
+  {
+    std::ofstream fill(filler, std::ios::binary);
+    const std::string block(4096, 'f');
+    while (fill.write(block.data(), block.size()))
+      ;
+  }
+  const std::string filled = ReadFile(filler);
+  ASSERT_FALSE(std::ofstream(MOUNTED + "/PROBE") << 'x' << std::flush)
+      << "the file system is not full";
+  fs::remove(MOUNTED + "/PROBE");
+  ktest::KarvoRun run = RunKarvo(MOUNTED, {"sheet"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFile(MOUNTED + "/SHEET.WK1"), REPAIRED);
+  EXPECT_EQ(ReadFile(filler), filled);
+}
+
+} // namespace
