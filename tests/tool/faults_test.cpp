@@ -59,6 +59,7 @@ struct FaultCase {
   const char *fault; // YPC_FAULT
   std::string out;
 };
+void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.fault; }
 
 class InjectedFault : public ::testing::TestWithParam<FaultCase> {};
 
