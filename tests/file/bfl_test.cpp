@@ -107,23 +107,22 @@ const char *const DIGITS = "0123456789";
 INSTANTIATE_TEST_SUITE_P(
     Modes, OpenModes,
     ::testing::Combine(
-        ::testing::Values(
-            OPENROW{0x0000, DIGITS, 0, 0, 10, DIGITS},
-            OPENROW{0x0300, DIGITS, 0, 0, 10, "+123456789"},
-            OPENROW{0x0400, DIGITS, 0, 0, 10, DIGITS},
-            OPENROW{0x0700, DIGITS, 0, 0, 10, "+123456789"},
-            OPENROW{0x0003, DIGITS, 0, 10, 10, DIGITS},
-            OPENROW{0x0103, DIGITS, 0, 10, 10, "0123456789+"},
-            OPENROW{0x0000, nullptr, Y_ENOFILE, 0, 0, nullptr},
-            OPENROW{0x0103, nullptr, Y_ENOFILE, 0, 0, nullptr},
-            OPENROW{0x0101, DIGITS, Y_EEXISTS, 0, 0, DIGITS},
-            OPENROW{0x0101, nullptr, 0, 0, 0, "+"},
-            OPENROW{0x0001, nullptr, 0, 0, 0, ""},
-            OPENROW{0x0102, DIGITS, 0, 0, 0, "+"},
-            OPENROW{0x0002, DIGITS, 0, 0, 0, ""},
-            OPENROW{0x0102, nullptr, 0, 0, 0, "+"},
-            OPENROW{0x0105, nullptr, Y_EBADOP, 0, 0, nullptr},
-            OPENROW{0x010F, DIGITS, Y_EBADOP, 0, 0, DIGITS}),
+        ::testing::Values(OPENROW{0x0000, DIGITS, 0, 0, 10, DIGITS},
+                          OPENROW{0x0300, DIGITS, 0, 0, 10, "+123456789"},
+                          OPENROW{0x0400, DIGITS, 0, 0, 10, DIGITS},
+                          OPENROW{0x0700, DIGITS, 0, 0, 10, "+123456789"},
+                          OPENROW{0x0003, DIGITS, 0, 10, 10, DIGITS},
+                          OPENROW{0x0103, DIGITS, 0, 10, 10, "0123456789+"},
+                          OPENROW{0x0000, nullptr, Y_ENOFILE, 0, 0, nullptr},
+                          OPENROW{0x0103, nullptr, Y_ENOFILE, 0, 0, nullptr},
+                          OPENROW{0x0101, DIGITS, Y_EEXISTS, 0, 0, DIGITS},
+                          OPENROW{0x0101, nullptr, 0, 0, 0, "+"},
+                          OPENROW{0x0001, nullptr, 0, 0, 0, ""},
+                          OPENROW{0x0102, DIGITS, 0, 0, 0, "+"},
+                          OPENROW{0x0002, DIGITS, 0, 0, 0, ""},
+                          OPENROW{0x0102, nullptr, 0, 0, 0, "+"},
+                          OPENROW{0x0105, nullptr, Y_EBADOP, 0, 0, nullptr},
+                          OPENROW{0x010F, DIGITS, Y_EBADOP, 0, 0, DIGITS}),
         ::testing::ValuesIn(VERSIONS)));
 
 const DOS_OPENFILE *DOSFILE(const std::string &hostName) {
@@ -150,7 +149,8 @@ TEST_F(Filing, DosAccessAndSharingFollowTheMode) {
                       {0x0403, DOS_READACCESS, 4}, {0x0503, DOS_READWRITE, 4},
                       {0x0402, DOS_READWRITE, 0},  {0x0001, DOS_READWRITE, 0}};
     for (const auto &row : rows) {
-      const TEXT *name = (row.MODE & Y_OMMODES) == Y_OMNEW ? "NEW.BIN" : "DATA.BIN";
+      const TEXT *name =
+          (row.MODE & Y_OMMODES) == Y_OMNEW ? "NEW.BIN" : "DATA.BIN";
       HANDLE h = OPEN(name, row.MODE);
       const DOS_OPENFILE *f = DOSFILE(std::string("/") + name);
       ASSERT_NE(f, nullptr);
@@ -334,13 +334,13 @@ TEST_P(Seeks, StayInsideTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, Seeks,
-    ::testing::Values(SEEKROW{Y_SEEKSET, 7, 0, 7}, SEEKROW{Y_SEEKSET, 100, 0, 10},
-                      SEEKROW{Y_SEEKSET, -1, 0, 0}, SEEKROW{Y_SEEKEND, 0, 0, 10},
-                      SEEKROW{Y_SEEKEND, -3, 0, 7}, SEEKROW{Y_SEEKEND, 5, 0, 10},
-                      SEEKROW{Y_SEEKCUR, 0, 0, 4}, SEEKROW{Y_SEEKCUR, 3, 0, 7},
-                      SEEKROW{Y_SEEKCUR, -5, 0, 0},
-                      SEEKROW{Y_SEEKCUR, 0x7FFFFFFF, 0, 10},
-                      SEEKROW{0, 1, Y_EBADOP, 4}, SEEKROW{4, 1, Y_EBADOP, 4}));
+    ::testing::Values(
+        SEEKROW{Y_SEEKSET, 7, 0, 7}, SEEKROW{Y_SEEKSET, 100, 0, 10},
+        SEEKROW{Y_SEEKSET, -1, 0, 0}, SEEKROW{Y_SEEKEND, 0, 0, 10},
+        SEEKROW{Y_SEEKEND, -3, 0, 7}, SEEKROW{Y_SEEKEND, 5, 0, 10},
+        SEEKROW{Y_SEEKCUR, 0, 0, 4}, SEEKROW{Y_SEEKCUR, 3, 0, 7},
+        SEEKROW{Y_SEEKCUR, -5, 0, 0}, SEEKROW{Y_SEEKCUR, 0x7FFFFFFF, 0, 10},
+        SEEKROW{0, 1, Y_EBADOP, 4}, SEEKROW{4, 1, Y_EBADOP, 4}));
 
 TEST_F(Filing, FormatBitsRefuseEverySeek) {
   write("DATA.BIN", TEN);
@@ -356,9 +356,9 @@ TEST_F(Filing, FormatBitsRefuseEverySeek) {
 // ---- Setting the end ------------------------------------------------------
 
 struct ENDROW {
-  LONG FROM;    // the position before
-  LONG LENGTH;  // the new end
-  LONG AFTER;   // the position after
+  LONG FROM;   // the position before
+  LONG LENGTH; // the new end
+  LONG AFTER;  // the position after
 };
 
 class SetEnd : public Filing, public ::testing::WithParamInterface<ENDROW> {};
@@ -386,11 +386,12 @@ TEST_P(SetEnd, CutsOrExtendsTheHostFileAndKeepsThePosition) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, SetEnd,
-                         ::testing::Values(ENDROW{80, 60, 60}, ENDROW{30, 60, 30},
-                                           ENDROW{60, 60, 60}, ENDROW{100, 100, 100},
-                                           ENDROW{30, 120, 30}, ENDROW{100, 101, 100},
-                                           ENDROW{5, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SetEnd,
+    ::testing::Values(ENDROW{80, 60, 60}, ENDROW{30, 60, 30},
+                      ENDROW{60, 60, 60}, ENDROW{100, 100, 100},
+                      ENDROW{30, 120, 30}, ENDROW{100, 101, 100},
+                      ENDROW{5, 0, 0}));
 
 TEST_F(Filing, NegativeEndIsRefused) {
   write("DATA.BIN", TEN);
@@ -444,7 +445,8 @@ PC_ISR INT24() {
   return reinterpret_cast<PC_ISR>(r.BX);
 }
 
-TEST(BinaryDevice, InstallPutsTheCriticalErrorHandlerInPlaceAndRemoveRestoresIt) {
+TEST(BinaryDevice,
+     InstallPutsTheCriticalErrorHandlerInPlaceAndRemoveRestoresIt) {
   auto life = ytest::RunLife([] {
     PC_ISR before = INT24();
     Y_INST(&Y_FILE);
@@ -457,9 +459,9 @@ TEST(BinaryDevice, InstallPutsTheCriticalErrorHandlerInPlaceAndRemoveRestoresIt)
 }
 
 // From DOS 3.30 on, the install raises the process's handle count to 50.
-class HandleTable : public Filing,
-                    public ::testing::WithParamInterface<
-                        std::tuple<const char *, int>> {};
+class HandleTable
+    : public Filing,
+      public ::testing::WithParamInterface<std::tuple<const char *, int>> {};
 
 TEST_P(HandleTable, ExhaustedTableFailsTheOpenWithoutLeaks) {
   auto [dos, handles] = GetParam();

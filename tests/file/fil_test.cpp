@@ -38,8 +38,8 @@ void PrintTo(const FORMATROW &row, std::ostream *os) {
   *os << "mode 0x" << std::hex << row.MODE;
 }
 
-class Formats : public Filing, public ::testing::WithParamInterface<FORMATROW> {
-};
+class Formats : public Filing,
+                public ::testing::WithParamInterface<FORMATROW> {};
 
 TEST_P(Formats, OpenOnTheDeviceOfTheFormat) {
   write("DATA.TXT", LINES);
@@ -60,18 +60,40 @@ TEST_P(Formats, OpenOnTheDeviceOfTheFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Formats,
-    ::testing::Values(FORMATROW{0x0000, 0, BINARY}, FORMATROW{0x0010, 0, BINARY},
-                      FORMATROW{0x0310, 0, BINARY},
-                      FORMATROW{0x0020, 0, TEXTLINES},
-                      FORMATROW{0x0320, 0, TEXTLINES},
-                      FORMATROW{0x0070, 0, UNSEEKABLE},
-                      FORMATROW{0x0080, 0, UNSEEKABLE},
-                      FORMATROW{0x01F0, 0, UNSEEKABLE},
-                      FORMATROW{0x0040, Y_ENOTSUPP, BINARY},
-                      FORMATROW{0x0025, Y_EBADOP, BINARY},
-                      FORMATROW{0x8000, Y_ENODEV, BINARY},
-                      FORMATROW{0x8020, Y_ENODEV, BINARY},
-                      FORMATROW{0xFFFF, Y_ENODEV, BINARY}));
+    ::testing::Values(
+        FORMATROW{0x0000, 0, BINARY}, FORMATROW{0x0010, 0, BINARY},
+        FORMATROW{0x0310, 0, BINARY}, FORMATROW{0x0020, 0, TEXTLINES},
+        FORMATROW{0x0320, 0, TEXTLINES}, FORMATROW{0x0070, 0, UNSEEKABLE},
+        FORMATROW{0x0080, 0, UNSEEKABLE}, FORMATROW{0x01F0, 0, UNSEEKABLE},
+        FORMATROW{0x0040, Y_ENOTSUPP, BINARY},
+        FORMATROW{0x0025, Y_EBADOP, BINARY},
+        FORMATROW{0x8000, Y_ENODEV, BINARY},
+        FORMATROW{0x8020, Y_ENODEV, BINARY},
+        FORMATROW{0xFFFF, Y_ENODEV, BINARY}));
+
+// A listing handle reads one entry name per request.
+std::vector<std::string> ENTRIES(const TEXT *name, UWORD mode) {
+  HANDLE h = 0;
+  EXPECT_EQ(Y_OPEN(&h, name, mode), 0) << mode;
+  std::vector<std::string> names;
+  TEXT entry[Y_DIRNAMESIZE] = {};
+  while (Y_IOW(h, Y_IOREAD, Y_PTRARG(entry), 0) == 0)
+    names.push_back(entry);
+  EXPECT_EQ(Y_CLOSE(h), 0);
+  return names;
+}
+
+TEST_F(Filing, ListingFormatsOpenTheListingDevices) {
+  write("DATA.TXT", LINES);
+  write("OTHER.BIN", "");
+  life([] {
+    NOLEAKS noleaks;
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(ENTRIES("*.TXT", 0x0130), Names{"DATA.TXT"});
+    EXPECT_EQ(ENTRIES("", 0x0050).front(), "C:");
+    EXPECT_EQ(ENTRIES("X", 0x0060), Names{"LOC::"});
+  });
+}
 
 // The refused formats touch no file.
 TEST_F(Filing, RefusedFormatsCreateNothing) {

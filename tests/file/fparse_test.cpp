@@ -22,7 +22,7 @@ struct ROW {
   const TEXT *NAME;
   const TEXT *DEFAULT; // null: none
   INT RESULT;
-  const TEXT *SPEC;              // when RESULT is 0
+  const TEXT *SPEC;             // when RESULT is 0
   std::array<UBYTE, 6> LENGTHS; // when RESULT is 0
 };
 
@@ -31,8 +31,7 @@ void PrintTo(const ROW &row, std::ostream *os) {
       << (row.DEFAULT ? row.DEFAULT : "no default");
 }
 
-class ParserTable : public Filing, public ::testing::WithParamInterface<ROW> {
-};
+class ParserTable : public Filing, public ::testing::WithParamInterface<ROW> {};
 
 // Each row is parsed into a separate buffer and in place, in a buffer that
 // is followed by guard bytes.
@@ -70,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
     Names, ParserTable,
     ::testing::Values(
         ROW{"data", ".WK1", 0, "LOC::C:\\WORK\\DATA.WK1", {5, 2, 6, 4, 4, 0}},
-        ROW{"data.txt", ".WK1", 0, "LOC::C:\\WORK\\DATA.TXT",
+        ROW{"data.txt",
+            ".WK1",
+            0,
+            "LOC::C:\\WORK\\DATA.TXT",
             {5, 2, 6, 4, 4, 0}},
         ROW{"data.", ".WK1", 0, "LOC::C:\\WORK\\DATA.", {5, 2, 6, 4, 1, 0}},
         ROW{"", ".WK1", 0, "LOC::C:\\WORK\\.WK1", {5, 2, 6, 0, 4, 0}},
@@ -81,13 +83,25 @@ INSTANTIATE_TEST_SUITE_P(
         ROW{"net::x", nullptr, Y_ENOFS, nullptr, {}},
         ROW{"loc::x", "net::y", Y_ENOFS, nullptr, {}},
         ROW{"x", "net::y", Y_ENOFS, nullptr, {}},
-        ROW{"?.t?t", nullptr, 0, "LOC::C:\\WORK\\?.T?T",
+        ROW{"?.t?t",
+            nullptr,
+            0,
+            "LOC::C:\\WORK\\?.T?T",
             {5, 2, 6, 1, 4, W | WN | WE}},
-        ROW{"*.t*t", nullptr, 0, "LOC::C:\\WORK\\*.T*T",
+        ROW{"*.t*t",
+            nullptr,
+            0,
+            "LOC::C:\\WORK\\*.T*T",
             {5, 2, 6, 1, 4, W | WN | WE}},
-        ROW{"abc.??", nullptr, 0, "LOC::C:\\WORK\\ABC.??",
+        ROW{"abc.??",
+            nullptr,
+            0,
+            "LOC::C:\\WORK\\ABC.??",
             {5, 2, 6, 3, 3, W | WE}},
-        ROW{"abc.*", nullptr, 0, "LOC::C:\\WORK\\ABC.*",
+        ROW{"abc.*",
+            nullptr,
+            0,
+            "LOC::C:\\WORK\\ABC.*",
             {5, 2, 6, 3, 2, W | WE}},
         ROW{"a?", nullptr, 0, "LOC::C:\\WORK\\A?", {5, 2, 6, 2, 0, W | WN}},
         ROW{"a*", nullptr, 0, "LOC::C:\\WORK\\A*", {5, 2, 6, 2, 0, W | WN}},
@@ -99,13 +113,22 @@ INSTANTIATE_TEST_SUITE_P(
         ROW{".", nullptr, 0, "LOC::C:\\WORK\\.", {5, 2, 6, 0, 1, 0}},
         ROW{"..", nullptr, 0, "LOC::C:\\WORK\\..", {5, 2, 6, 1, 1, 0}},
         // The default's parts and prefix fill what the name lacks.
-        ROW{"data", "Loc::d:\\lib\\.txt", 0, "Loc::D:\\LIB\\DATA.TXT",
+        ROW{"data",
+            "Loc::d:\\lib\\.txt",
+            0,
+            "Loc::D:\\LIB\\DATA.TXT",
             {5, 2, 5, 4, 4, 0}},
         ROW{"x:", "a:\\b\\c.d", 0, "LOC::X:\\B\\C.D", {5, 2, 3, 1, 2, 0}},
-        ROW{"\\caf\x82.\x82", nullptr, 0, "LOC::C:\\CAFE.E",
+        ROW{"\\caf\x82.\x82",
+            nullptr,
+            0,
+            "LOC::C:\\CAFE.E",
             {5, 2, 1, 4, 2, 0}},
         // Part limits, in the name and in the default.
-        ROW{"abcdefgh.xyz", nullptr, 0, "LOC::C:\\WORK\\ABCDEFGH.XYZ",
+        ROW{"abcdefgh.xyz",
+            nullptr,
+            0,
+            "LOC::C:\\WORK\\ABCDEFGH.XYZ",
             {5, 2, 6, 8, 4, 0}},
         ROW{"ab\tc", nullptr, Y_EBADNAME, nullptr, {}},
         ROW{"x.a\tb", nullptr, Y_EBADNAME, nullptr, {}},
@@ -125,8 +148,7 @@ TEST_F(Filing, DirectoryOfSixtyFiveCharactersIsRefusedAfterTheOtherParts) {
     UBYTE lengths[Y_FLCOUNT];
     ASSERT_EQ(Y_FPARSE((dir64 + "X").c_str(), nullptr, out, lengths), 0);
     EXPECT_EQ(lengths[Y_FLDIR], 64);
-    EXPECT_EQ(Y_FPARSE((dir65 + "X").c_str(), nullptr, out, lengths),
-              Y_ENODIR);
+    EXPECT_EQ(Y_FPARSE((dir65 + "X").c_str(), nullptr, out, lengths), Y_ENODIR);
     EXPECT_EQ(Y_FPARSE((dir65 + "X.ABCD").c_str(), nullptr, out, lengths),
               Y_EBADNAME);
     EXPECT_EQ(Y_FPARSE((dir65 + "ABCDEFGHI").c_str(), nullptr, out, lengths),
@@ -220,8 +242,8 @@ TEST_F(CurrentDrive, SetRefusesOtherFormsAndDrivesThatDoNotExist) {
     struct {
       const TEXT *GIVEN;
       INT RESULT;
-    } const cases[] = {{"b", Y_EARGS},   {"b:x", Y_EARGS}, {"", Y_EARGS},
-                       {"1:", Y_EARGS},  {":", Y_EARGS},   {"q:", Y_ENODEV},
+    } const cases[] = {{"b", Y_EARGS},     {"b:x", Y_EARGS}, {"", Y_EARGS},
+                       {"1:", Y_EARGS},    {":", Y_EARGS},   {"q:", Y_ENODEV},
                        {"\x82:", Y_ENODEV}};
     for (const auto &c : cases) {
       TEXT buffer[8];
@@ -299,13 +321,13 @@ TEST_P(SetDirectory, CutsATrailingBackslashAndRefusesADrive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Directories, SetDirectory,
-    ::testing::Values(
-        SETDIRROW{"\\TMP\\", 0, "\\TMP", "\\TMP\\"},
-        SETDIRROW{"\\TMP", 0, "\\TMP", "\\TMP\\"},
-        SETDIRROW{"\\tmp\\  ", 0, "\\tmp", "\\TMP\\"},
-        SETDIRROW{"\\", 0, "\\", "\\"},
-        SETDIRROW{"..", 0, "..", "\\TMP\\"},
-        SETDIRROW{"C:\\TMP", Y_ENODIR, "C:\\TMP", "\\TMP\\SUB\\"},
-        SETDIRROW{"\\NONE\\", Y_ENODIR, "\\NONE", "\\TMP\\SUB\\"}));
+    ::testing::Values(SETDIRROW{"\\TMP\\", 0, "\\TMP", "\\TMP\\"},
+                      SETDIRROW{"\\TMP", 0, "\\TMP", "\\TMP\\"},
+                      SETDIRROW{"\\tmp\\  ", 0, "\\tmp", "\\TMP\\"},
+                      SETDIRROW{"\\", 0, "\\", "\\"},
+                      SETDIRROW{"..", 0, "..", "\\TMP\\"},
+                      SETDIRROW{"C:\\TMP", Y_ENODIR, "C:\\TMP", "\\TMP\\SUB\\"},
+                      SETDIRROW{"\\NONE\\", Y_ENODIR, "\\NONE",
+                                "\\TMP\\SUB\\"}));
 
 } // namespace

@@ -33,7 +33,8 @@ std::ostream &operator<<(std::ostream &os, const LINE &line) {
 // One read request; the buffer is exactly the capacity, so that the
 // sanitizer sees a write beyond it.
 LINE READLINE(HANDLE h, INT capacity) {
-  std::vector<TEXT> buffer(static_cast<std::size_t>(capacity > 0 ? capacity : 0));
+  std::vector<TEXT> buffer(
+      static_cast<std::size_t>(capacity > 0 ? capacity : 0));
   INT length = capacity;
   INT status = Y_IOW(h, Y_IOREAD, Y_PTRARG(buffer.data()), Y_PTRARG(&length));
   EXPECT_GE(length, 0);
@@ -54,7 +55,8 @@ LONG TELL(HANDLE h) {
 const LINE EOFLINE{Y_EEOF, ""};
 LINE OK(const std::string &text) { return {0, text}; }
 
-// ---- Reading ------------------------------------------------------------------
+// ---- Reading
+// ------------------------------------------------------------------
 
 struct READCASE {
   const char *NAME;
@@ -65,8 +67,8 @@ struct READCASE {
 
 void PrintTo(const READCASE &c, std::ostream *os) { *os << c.NAME; }
 
-class LineReads : public Filing, public ::testing::WithParamInterface<READCASE> {
-};
+class LineReads : public Filing,
+                  public ::testing::WithParamInterface<READCASE> {};
 
 TEST_P(LineReads, GiveOneLinePerRead) {
   const READCASE &c = GetParam();
@@ -101,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "abc\r\ndef\n\rghi\r\r",
                  80,
                  {OK("abc"), OK("def"), OK("ghi"), OK(""), EOFLINE}},
-        READCASE{"LoneLineFeeds", "a\n\nb\n", 80, {OK("a"), OK(""), OK("b"), EOFLINE}},
+        READCASE{"LoneLineFeeds",
+                 "a\n\nb\n",
+                 80,
+                 {OK("a"), OK(""), OK("b"), EOFLINE}},
         READCASE{"EmptyFile", "", 80, {EOFLINE, EOFLINE}},
         READCASE{"LineOf256",
                  REPEAT(256) + "\r\nb\r\n",
@@ -183,7 +188,8 @@ TEST_F(Filing, ReadOfALineGivesItsLengthThroughYRead) {
   });
 }
 
-// ---- Writing ------------------------------------------------------------------
+// ---- Writing
+// ------------------------------------------------------------------
 
 TEST_F(Filing, WritesEachLineWithCrLf) {
   life([] {
@@ -225,7 +231,8 @@ TEST_F(Filing, AppendWritesBehindTheLastLine) {
   EXPECT_EQ(read("DATA.TXT"), "abc\r\ndef\r\nghi\r\n");
 }
 
-// ---- Tell and move ------------------------------------------------------------
+// ---- Tell and move
+// ------------------------------------------------------------
 
 TEST_F(Filing, TellGivesTheStartOfTheLastLineAndMoveReturnsToIt) {
   write("DATA.TXT", "abc\r\ndef\r\nghi\r\n");
@@ -303,7 +310,8 @@ TEST_F(Filing, LinesWrittenAfterARewindReadBack) {
   });
 }
 
-// ---- Services handed down ------------------------------------------------------
+// ---- Services handed down
+// ------------------------------------------------------
 
 TEST_F(Filing, OtherServicesReachTheBinaryDevice) {
   write("DATA.TXT", "abc\r\ndef\r\n");
@@ -321,7 +329,8 @@ TEST_F(Filing, OtherServicesReachTheBinaryDevice) {
   EXPECT_EQ(read("DATA.TXT"), "abc\r\n");
 }
 
-// ---- Failing disks ------------------------------------------------------------
+// ---- Failing disks
+// ------------------------------------------------------------
 
 TEST_F(Filing, ReadErrorUnderTheLayerIsTheReadsStatus) {
   write("DATA.TXT", "abc\r\ndef\r\n");

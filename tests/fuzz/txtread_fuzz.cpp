@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -40,15 +41,21 @@ bool VALIDSTATUS(INT status, INT capacity) {
   return status == 0 || status == Y_ETOOLARGE || status == Y_EEOF;
 }
 
+std::string SCRATCH; // drive C:, removed at exit
+
+void REMOVESCRATCH() {
+  std::error_code ignored;
+  std::filesystem::remove_all(SCRATCH, ignored);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  static std::string dir = [] {
-    std::string pattern = "/tmp/txtread-fuzz-XXXXXX";
-    if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0)
-      std::abort();
-    return pattern;
-  }();
+  SCRATCH =
+      (std::filesystem::temp_directory_path() / "txtread-XXXXXX").string();
+  if (!::mkdtemp(SCRATCH.data()) || ::chdir(SCRATCH.c_str()) != 0)
+    std::abort();
+  std::atexit(REMOVESCRATCH);
   FUZZ_STARTMACHINE();
   return 0;
 }
@@ -83,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     std::size_t room = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
     std::unique_ptr<TEXT[]> buffer(new TEXT[room]);
     INT length = capacity;
-    INT status =
-        Y_IOW(h, Y_IOREAD, Y_PTRARG(buffer.get()), Y_PTRARG(&length));
+    INT status = Y_IOW(h, Y_IOREAD, Y_PTRARG(buffer.get()), Y_PTRARG(&length));
     Check(VALIDSTATUS(status, capacity));
     Check(length >= 0 && static_cast<std::size_t>(length) <= room &&
           length <= Y_MAXLINE);

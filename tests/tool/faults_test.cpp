@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"a read deep in the scan", "read:EIO:20",
                   Failed("Read from file failed", READ)},
         FaultCase{"open on a read-only file system", "open:EROFS", DENIED},
-        FaultCase{"open without permission", "open:EACCES", DENIED}),
+        FaultCase{"open without permission", "open:EACCES", DENIED},
+        FaultCase{"the second fault of a list", "open:EIO:99;truncate:EIO",
+                  Failed("Write to file failed", CUT)}),
     [](const auto &info) {
       std::string name = info.param.what;
       for (char &ch : name)
@@ -106,6 +108,22 @@ INSTANTIATE_TEST_SUITE_P(
           ch = '_';
       return name;
     });
+
+TEST(FaultSetting, MalformedIsRefusedBeforeTheProgramRuns) {
+  for (const char *fault : {"truncate", "bogus:EIO", "read:NOERROR",
+                            "read:EIO:0", "read:EIO:x", "read:EIO:1:2"}) {
+    SCOPED_TRACE(fault);
+    TempDir dir;
+    WriteFile(dir / "SHEET.WK1", DAMAGED);
+    ktest::KarvoRun run =
+        RunKarvo(dir.path(), {"sheet"}, {{"YPC_FAULT", fault}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("YPC_FAULT: not operation:ERRNO[:nth]: ") +
+                           fault + "\n");
+    EXPECTUNCHANGED(dir / "SHEET.WK1");
+  }
+}
 
 // File systems made by the test, in a mount namespace of its own, so that
 // they vanish with the test process whatever happens.

@@ -10,10 +10,10 @@ namespace {
 
 struct Y_PACKED BFLREC {
   Y_IOCB IOCB;
-  UWORD OMODE;   // the open-mode word; open mode 4 adds write access
-  INT DOSHAND;   // the DOS file handle
-  LONG CURPOS;   // position of the next read or write
-  LONG FILELEN;  // length of the file as the device keeps it
+  UWORD OMODE;  // the open-mode word; open mode 4 adds write access
+  INT DOSHAND;  // the DOS file handle
+  LONG CURPOS;  // position of the next read or write
+  LONG FILELEN; // length of the file as the device keeps it
 };
 
 PC_ISR OLDINT24;
@@ -369,7 +369,8 @@ Y_DENT Y_SFILE = {&Y_DFILE, "BFL", Y_FINST, Y_FREMV, BFLOPEN};
 
 void Y_FINST() {
   Y_REGS r{};
-  UBYTE major = static_cast<UBYTE>(Y_DOS), minor = static_cast<UBYTE>(Y_DOS >> 8);
+  UBYTE major = static_cast<UBYTE>(Y_DOS),
+        minor = static_cast<UBYTE>(Y_DOS >> 8);
   if (major > 3 || (major == 3 && minor >= 30)) {
     r.BX = 50;
     RAWDOS(0x67, r);

@@ -45,24 +45,25 @@ INT OPENTEXT(HANDLE *out, const TEXT *name, UWORD mode) {
 
 INT REFUSE(HANDLE *, const TEXT *, UWORD) { return Y_ENOTSUPP; }
 
-// The listing devices are not given the open-mode word.
-template <INT (*OPEN)(HANDLE *, const TEXT *)>
-INT LISTING(HANDLE *out, const TEXT *name, UWORD) {
-  return OPEN(out, name);
-}
-
 // By format, the open-mode word's bits 0x00F0. The formats above 0x60 go to
 // "BFL" unchanged, which then refuses seeks.
 const Y_OPENFN BYFORMAT[16] = {
-    BFLOPEN,          // 0x00 binary
-    OPENBINARY,       // 0x10 binary
-    OPENTEXT,         // 0x20 text
-    LISTING<DFLOPEN>, // 0x30 directory listing
-    REFUSE,           // 0x40
-    LISTING<VFLOPEN>, // 0x50 volume listing
-    LISTING<NFLOPEN>, // 0x60 node listing
-    BFLOPEN,          BFLOPEN, BFLOPEN, BFLOPEN, BFLOPEN,
-    BFLOPEN,          BFLOPEN, BFLOPEN, BFLOPEN,
+    BFLOPEN,             // 0x00 binary
+    OPENBINARY,          // 0x10 binary
+    OPENTEXT,            // 0x20 text
+    Y_LISTOPEN<DFLOPEN>, // 0x30 directory listing
+    REFUSE,              // 0x40
+    Y_LISTOPEN<VFLOPEN>, // 0x50 volume listing
+    Y_LISTOPEN<NFLOPEN>, // 0x60 node listing
+    BFLOPEN,
+    BFLOPEN,
+    BFLOPEN,
+    BFLOPEN,
+    BFLOPEN,
+    BFLOPEN,
+    BFLOPEN,
+    BFLOPEN,
+    BFLOPEN,
 };
 
 } // namespace

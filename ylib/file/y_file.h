@@ -15,20 +15,20 @@ extern Y_DENT Y_NODE;  // "NFL": node listings
 
 // ---- The open-mode word --------------------------------------------------
 enum : UWORD {
-  Y_OMOPEN = 0x0000,    // open an existing file at its start
-  Y_OMNEW = 0x0001,     // create a new file
-  Y_OMCREATE = 0x0002,  // create, emptying an existing file
-  Y_OMAPPEND = 0x0003,  // open an existing file at its end
-  Y_OMTEMP = 0x0004,    // create a uniquely named temporary file
-  Y_OMMODES = 0x000F,   // the open mode bits
-  Y_OMBINARY = 0x0010,  // format: binary stream
-  Y_OMTEXT = 0x0020,    // format: text, one line per request
-  Y_OMDIR = 0x0030,     // format: directory listing
-  Y_OMVOLUME = 0x0050,  // format: volume listing
-  Y_OMNODE = 0x0060,    // format: node listing
-  Y_OMFORMAT = 0x00F0,  // the format bits
-  Y_OMWRITE = 0x0100,   // write access
-  Y_OMSHARED = 0x0400,  // deny other openers nothing
+  Y_OMOPEN = 0x0000,   // open an existing file at its start
+  Y_OMNEW = 0x0001,    // create a new file
+  Y_OMCREATE = 0x0002, // create, emptying an existing file
+  Y_OMAPPEND = 0x0003, // open an existing file at its end
+  Y_OMTEMP = 0x0004,   // create a uniquely named temporary file
+  Y_OMMODES = 0x000F,  // the open mode bits
+  Y_OMBINARY = 0x0010, // format: binary stream
+  Y_OMTEXT = 0x0020,   // format: text, one line per request
+  Y_OMDIR = 0x0030,    // format: directory listing
+  Y_OMVOLUME = 0x0050, // format: volume listing
+  Y_OMNODE = 0x0060,   // format: node listing
+  Y_OMFORMAT = 0x00F0, // the format bits
+  Y_OMWRITE = 0x0100,  // write access
+  Y_OMSHARED = 0x0400, // deny other openers nothing
 };
 
 // ---- Binary file device --------------------------------------------------
@@ -67,8 +67,7 @@ enum : UBYTE { Y_FWILD = 0x01, Y_FWILDNAME = 0x02, Y_FWILDEXT = 0x04 };
 // that holds the name). lengths (Y_FLCOUNT bytes) may be null. Returns 0 or
 // -19, -38, -41, -42, or the error of asking DOS for the current directory;
 // after an error out and lengths hold nothing of use.
-INT Y_FPARSE(const TEXT *name, const TEXT *defaults, TEXT *out,
-             UBYTE *lengths);
+INT Y_FPARSE(const TEXT *name, const TEXT *defaults, TEXT *out, UBYTE *lengths);
 // Y_FPARSE, its result stored in *status and the I/O semaphore signalled,
 // so that the caller can wait for it like for a request.
 void Y_FPARSEASYNC(const TEXT *name, const TEXT *defaults, TEXT *out,
