@@ -78,7 +78,8 @@ class OpenModes
 };
 
 TEST_P(OpenModes, OpensCreatesOrRefusesAndLeavesNothingBehind) {
-  auto [row, dos] = GetParam();
+  OPENROW row = std::get<0>(GetParam());
+  const char *dos = std::get<1>(GetParam());
   if (row.BEFORE)
     write("DATA.BIN", row.BEFORE);
   life(
@@ -464,7 +465,8 @@ class HandleTable
       public ::testing::WithParamInterface<std::tuple<const char *, int>> {};
 
 TEST_P(HandleTable, ExhaustedTableFailsTheOpenWithoutLeaks) {
-  auto [dos, handles] = GetParam();
+  const char *dos = std::get<0>(GetParam());
+  int handles = std::get<1>(GetParam());
   write("DATA.BIN", TEN);
   life(
       [handles] {

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <poll.h>
 #include <pty.h>
@@ -61,17 +63,19 @@ public:
   }
 
   // Runs a program life with this terminal as its standard output.
-  ytest::LifeResult Run(const std::function<void()> &body,
-                        ytest::LifeOptions options = {}) {
+  void Run(const std::function<void()> &body, ytest::LifeOptions options = {}) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(ROWS);
     ws.ws_col = static_cast<unsigned short>(COLS);
     int master = -1, slave = -1;
     if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
       ADD_FAILURE() << "openpty: " << std::strerror(errno);
-      return {};
+      return;
     }
-    std::thread reader([this, master] { READ(master); });
+    std::atomic<bool> ready{false};
+    std::thread reader([this, master, &ready] { READ(master, ready); });
+    while (!ready)
+      std::this_thread::yield();
     options.stdoutFd = slave;
     ytest::LifeResult r = ytest::RunLife(
         [&] {
@@ -84,7 +88,7 @@ public:
     reader.join();
     ::close(master);
     EXPECT_EQ(r.exitCode, 0);
-    return r;
+    EXPECT_TRUE(UNKNOWN.empty()) << UNKNOWN.front();
   }
 
   std::string Line(int r) const {
@@ -113,11 +117,21 @@ public:
   std::string RAW; // every byte received
 
 private:
-  void READ(int master) {
+  // The life is forked while this thread runs. So that the child inherits
+  // no lock taken by it, the thread makes its first calls (which bind
+  // symbols) before it reports ready, and then waits in poll until the
+  // child writes.
+  void READ(int master, std::atomic<bool> &ready) {
     char buf[4096];
+    pollfd p{master, POLLIN, 0};
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    ::poll(&p, 1, 0);
+    (void)!::read(master, buf, sizeof buf); // nothing yet: EAGAIN
+    ready = true;
     for (;;) {
+      ::poll(&p, 1, -1);
       ssize_t n = ::read(master, buf, sizeof buf);
-      if (n < 0 && errno == EINTR)
+      if (n < 0 && (errno == EINTR || errno == EAGAIN))
         continue;
       if (n <= 0) // EIO once no slave descriptor is left
         return;
@@ -325,7 +339,6 @@ TEST(Mirror, DrawsFromTheCursorRowBelowTheTerminalsLines) {
   EXPECT_EQ(t.COL, 0);
   EXPECT_TRUE(t.VISIBLE);
   EXPECT_TRUE(t.BELLS.empty());
-  EXPECT_TRUE(t.UNKNOWN.empty()) << t.UNKNOWN.front();
 }
 
 TEST(Mirror, ScrollingAtTheBottomKeepsEveryLineOnce) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -31,15 +32,21 @@ struct Ran {
   std::string out;
 };
 
-// Runs a program found on PATH and collects its standard output.
-Ran RUN(std::vector<std::string> words) {
+// Runs a program found on PATH and collects its standard output. A program
+// that leaves a daemon behind (the tmux server) must not be given the pipe,
+// which would then never end.
+Ran RUN(std::vector<std::string> words, bool collect = true) {
   int out[2];
   if (::pipe(out) != 0)
     return {false, ""};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (collect)
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
   std::vector<char *> argv;
   for (auto &w : words)
     argv.push_back(w.data());
@@ -103,9 +110,9 @@ public:
   }
 
 private:
-  Ran TMUX(std::vector<std::string> words) {
+  Ran TMUX(std::vector<std::string> words, bool collect = true) {
     words.insert(words.begin(), {"tmux", "-L", SOCKET});
-    return RUN(words);
+    return RUN(words, collect);
   }
   std::string SOCKET;
   bool STARTED = false;

@@ -46,7 +46,7 @@ INT OPENTEXT(HANDLE *out, const TEXT *name, UWORD mode) {
 INT REFUSE(HANDLE *, const TEXT *, UWORD) { return Y_ENOTSUPP; }
 
 // By format, the open-mode word's bits 0x00F0. The formats above 0x60 go to
-// "BFL" unchanged, which then refuses seeks.
+// "BFL" unchanged, which then refuses every seek.
 const Y_OPENFN BYFORMAT[16] = {
     BFLOPEN,             // 0x00 binary
     OPENBINARY,          // 0x10 binary
@@ -55,7 +55,7 @@ const Y_OPENFN BYFORMAT[16] = {
     REFUSE,              // 0x40
     Y_LISTOPEN<VFLOPEN>, // 0x50 volume listing
     Y_LISTOPEN<NFLOPEN>, // 0x60 node listing
-    BFLOPEN,
+    BFLOPEN,             // 0x70 to 0xF0: kept by "BFL"
     BFLOPEN,
     BFLOPEN,
     BFLOPEN,

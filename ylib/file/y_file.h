@@ -65,8 +65,9 @@ enum : UBYTE { Y_FWILD = 0x01, Y_FWILDNAME = 0x02, Y_FWILDEXT = 0x04 };
 // Completes name with the parts of defaults (null for none) and the current
 // drive and directory into out (Y_FSPECSIZE bytes; it may be the buffer
 // that holds the name). lengths (Y_FLCOUNT bytes) may be null. Returns 0 or
-// -19, -38, -41, -42, or the error of asking DOS for the current directory;
-// after an error out and lengths hold nothing of use.
+// -19, -38 (also for a name or default of 128 characters or more), -41,
+// -42, or the error of asking DOS for the current directory; after an error
+// out and lengths hold nothing of use.
 INT Y_FPARSE(const TEXT *name, const TEXT *defaults, TEXT *out, UBYTE *lengths);
 // Y_FPARSE, its result stored in *status and the I/O semaphore signalled,
 // so that the caller can wait for it like for a request.
