@@ -125,13 +125,16 @@ TEST(FaultSetting, MalformedIsRefusedBeforeTheProgramRuns) {
   }
 }
 
+// Source and type of a mount call that ignores them.
+const char *const NONE = "none";
+
 // File systems made by the test, in a mount namespace of its own, so that
 // they vanish with the test process whatever happens.
 class RealDisk : public ::testing::Test {
 protected:
   void SetUp() override {
     if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        ::mount(NONE, "/", NONE, MS_REC | MS_PRIVATE, nullptr) != 0)
       GTEST_SKIP() << "mounting is not permitted here: "
                    << std::strerror(errno);
     ASSERT_TRUE(fs::create_directory(MOUNTED));
@@ -157,8 +160,8 @@ TEST_F(RealDisk, ReadOnlyMountRefusesTheWorksheetAndKeepsIt) {
   const std::string source = ROOT / "source";
   ASSERT_TRUE(fs::create_directory(source));
   WriteFile(source + "/SHEET.WK1", DAMAGED);
-  MOUNT(source.c_str(), nullptr, MS_BIND, nullptr);
-  MOUNT(nullptr, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+  MOUNT(source.c_str(), NONE, MS_BIND, nullptr);
+  MOUNT(NONE, NONE, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
   ktest::KarvoRun run = RunKarvo(MOUNTED, {"sheet"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, DENIED);
