@@ -3,7 +3,6 @@
 #include "dos_handles.h"
 #include "dosfs.h"
 #include "pc_host.h"
-#include "pc_internal.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -46,14 +45,12 @@ unsigned long AVAILABLEPARAS() {
 }
 
 void RESIZEMEMORY(PC_FRAME *f) { // 4Ah: ES = block, BX = paragraphs
-  if (static_cast<UWORD>(f->REGS.ES) != PC_PSPSEG) {
-    DOS_FAIL(f, 9); // invalid memory block address
-    return;
-  }
+  if (static_cast<UWORD>(f->REGS.ES) != PC_PSPSEG)
+    return DOS_FAIL(f, DOS_EBLOCK);
   unsigned long available = AVAILABLEPARAS();
   if (static_cast<UWORD>(f->REGS.BX) > available) {
     f->REGS.BX = available > 0xFFFF ? 0xFFFF : available;
-    DOS_FAIL(f, 8); // insufficient memory
+    DOS_FAIL(f, DOS_ENOMEM);
     return;
   }
   DOS_OK(f);
@@ -85,7 +82,7 @@ void INT21(PC_FRAME *f) {
   if (DOS_FUNCTION fn = TABLE[PC_HI(f->REGS.AX)])
     fn(f);
   else
-    DOS_FAIL(f, 1); // invalid function number
+    DOS_FAIL(f, DOS_EFUNCTION);
 }
 
 std::vector<PC_SHUTDOWN> SHUTDOWNHOOKS;
@@ -97,6 +94,12 @@ void DOS_OK(PC_FRAME *f) { f->FLAGS &= ~PC_CF; }
 void DOS_FAIL(PC_FRAME *f, UWORD dosError) {
   f->REGS.AX = dosError;
   f->FLAGS |= PC_CF;
+}
+void DOS_REPLY(PC_FRAME *f, UWORD dosError) {
+  if (dosError)
+    DOS_FAIL(f, dosError);
+  else
+    DOS_OK(f);
 }
 
 void DOS_INSTALL() {

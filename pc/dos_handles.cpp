@@ -428,19 +428,12 @@ UWORD SEEKDEVICE(DOS_OPENFILE &f, UBYTE origin, ULONG offset, ULONG *pos) {
 }
 
 // ---- 44h --------------------------------------------------------------------
-void FINISH(PC_FRAME *f, UWORD error) {
-  if (error)
-    DOS_FAIL(f, error);
-  else
-    DOS_OK(f);
-}
-
 UWORD HANDLEOF(PC_FRAME *f) { return static_cast<UWORD>(f->REGS.BX); }
 
 // Runs a subfunction that works on the handle in BX.
 void ONHANDLE(PC_FRAME *f, UWORD (*run)(PC_FRAME *f, DOS_OPENFILE &file)) {
   DOS_OPENFILE *file = DOS_FILEOF(HANDLEOF(f));
-  FINISH(f, file ? run(f, *file) : DOS_EHANDLE);
+  DOS_REPLY(f, file ? run(f, *file) : DOS_EHANDLE);
 }
 
 UWORD READINFO(PC_FRAME *f, DOS_OPENFILE &file) {
@@ -501,6 +494,8 @@ UWORD DOS_NEWHANDLE(const DOS_FILESPEC &spec, UWORD *handle) {
   *handle = static_cast<UWORD>(h);
   return 0;
 }
+
+bool DOS_HANDLEFREE() { return FREEHANDLE() >= 0; }
 
 DOS_OPENFILE *DOS_FILEOF(UWORD handle) {
   return handle < HANDLES.size() ? HANDLES[handle] : nullptr;
@@ -577,7 +572,7 @@ void DOS_STDOUT(const void *bytes, std::size_t n) {
 }
 
 // ---- INT 21h functions ------------------------------------------------------
-void DOS_CLOSE(PC_FRAME *f) { FINISH(f, DOS_CLOSEHANDLE(HANDLEOF(f))); }
+void DOS_CLOSE(PC_FRAME *f) { DOS_REPLY(f, DOS_CLOSEHANDLE(HANDLEOF(f))); }
 
 void DOS_READ(PC_FRAME *f) {
   UWORD done = 0;
@@ -585,7 +580,7 @@ void DOS_READ(PC_FRAME *f) {
                                static_cast<UWORD>(f->REGS.CX), &done);
   if (!error)
     f->REGS.AX = done;
-  FINISH(f, error);
+  DOS_REPLY(f, error);
 }
 
 void DOS_WRITE(PC_FRAME *f) {
@@ -594,16 +589,16 @@ void DOS_WRITE(PC_FRAME *f) {
                                 static_cast<UWORD>(f->REGS.CX), &done);
   if (!error)
     f->REGS.AX = done;
-  FINISH(f, error);
+  DOS_REPLY(f, error);
 }
 
 void DOS_SEEK(PC_FRAME *f) {
   DOS_OPENFILE *file = DOS_FILEOF(HANDLEOF(f));
   UBYTE origin = PC_LO(f->REGS.AX);
   if (!file)
-    return FINISH(f, DOS_EHANDLE);
+    return DOS_FAIL(f, DOS_EHANDLE);
   if (origin > FROMEND)
-    return FINISH(f, DOS_EFUNCTION);
+    return DOS_FAIL(f, DOS_EFUNCTION);
   ULONG offset = (static_cast<ULONG>(f->REGS.CX & 0xFFFF) << 16) |
                  static_cast<ULONG>(f->REGS.DX & 0xFFFF);
   ULONG pos = 0;
@@ -614,7 +609,7 @@ void DOS_SEEK(PC_FRAME *f) {
     f->REGS.AX = pos & 0xFFFF;
     f->REGS.DX = pos >> 16;
   }
-  FINISH(f, error);
+  DOS_REPLY(f, error);
 }
 
 void DOS_IOCTL(PC_FRAME *f) {
@@ -633,15 +628,15 @@ void DOS_ADDIOCTL(UBYTE subfunction, DOS_FUNCTION run) {
 void DOS_SETHANDLES(PC_FRAME *f) {
   const PC_SETTINGS &s = PC_CONFIG();
   if (s.DOSMAJOR < 3 || (s.DOSMAJOR == 3 && s.DOSMINOR < 30))
-    return FINISH(f, DOS_EFUNCTION);
+    return DOS_FAIL(f, DOS_EFUNCTION);
   UWORD wanted = static_cast<UWORD>(f->REGS.BX);
   if (wanted > DOS_MAXHANDLES)
-    return FINISH(f, DOS_ENOMEM);
+    return DOS_FAIL(f, DOS_ENOMEM);
   std::size_t count = std::max<std::size_t>(wanted, DOS_DEFHANDLES);
   if (std::any_of(HANDLES.begin() + static_cast<std::ptrdiff_t>(
                                         std::min(count, HANDLES.size())),
                   HANDLES.end(), [](auto *h) { return h != nullptr; }))
-    return FINISH(f, DOS_EMFILE);
+    return DOS_FAIL(f, DOS_EMFILE);
   HANDLES.resize(count, nullptr);
-  FINISH(f, 0);
+  DOS_OK(f);
 }

@@ -16,14 +16,6 @@
 
 namespace {
 
-// Attribute bits of a directory entry.
-constexpr UBYTE ATTR_READONLY = 0x01;
-constexpr UBYTE ATTR_HIDDEN = 0x02;
-constexpr UBYTE ATTR_SYSTEM = 0x04;
-constexpr UBYTE ATTR_VOLUME = 0x08;
-constexpr UBYTE ATTR_DIRECTORY = 0x10;
-constexpr UBYTE ATTR_ARCHIVE = 0x20;
-
 // The find data (43 bytes at the disk transfer address).
 constexpr std::size_t FD_DRIVE = 0;     // byte: the drive, 1 = A
 constexpr std::size_t FD_PATTERN = 1;   // 11 bytes: the pattern, FCB form
@@ -82,8 +74,7 @@ void PUT32(UBYTE *p, ULONG v) {
 UWORD GET16(const UBYTE *p) { return static_cast<UWORD>(p[0] | (p[1] << 8)); }
 ULONG GET32(const UBYTE *p) { return GET16(p) | (ULONG(GET16(p + 2)) << 16); }
 
-// ---- Names and patterns
-// ------------------------------------------------------
+// ---- Names and patterns -----------------------------------------------------
 
 // A name or pattern in the 11-character form: name and extension padded
 // with blanks, "*" filling the rest of its part with "?".
@@ -120,15 +111,15 @@ bool MATCHES(const std::string &pattern, const std::string &fcb) {
 // otherwise hidden, system files and directories only when asked for, and
 // the label as well when its bit is set.
 bool SELECTED(UBYTE attr, UBYTE mask) {
-  if (attr & ATTR_VOLUME)
-    return mask & ATTR_VOLUME;
-  if (mask == ATTR_VOLUME)
+  if (attr & DOS_ATTR_VOLUME)
+    return mask & DOS_ATTR_VOLUME;
+  if (mask == DOS_ATTR_VOLUME)
     return false;
-  return (attr & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~mask) == 0;
+  return (attr & (DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY) &
+          ~mask) == 0;
 }
 
-// ---- Entries
-// --------------------------------------------------------------------
+// ---- Entries ----------------------------------------------------------------
 
 // A host time as a DOS time and date, in the host's local time, held to the
 // years DOS can count (1980 to 2107).
@@ -164,13 +155,13 @@ FOUND ENTRY(const std::string &name, UBYTE attr, const struct stat &st) {
 // a system file; read-only when the host grants no write; hidden when its
 // host name begins with a dot.
 FOUND HOSTENTRY(const DOSFS_ENTRY &entry, const struct stat &st) {
-  UBYTE attr = S_ISDIR(st.st_mode)   ? ATTR_DIRECTORY
-               : S_ISREG(st.st_mode) ? ATTR_ARCHIVE
-                                     : ATTR_SYSTEM;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-    attr |= ATTR_READONLY;
+  UBYTE attr = S_ISDIR(st.st_mode)   ? DOS_ATTR_DIRECTORY
+               : S_ISREG(st.st_mode) ? DOS_ATTR_ARCHIVE
+                                     : DOS_ATTR_SYSTEM;
+  if (DOSFS_READONLY(st))
+    attr |= DOS_ATTR_READONLY;
   if (entry.HOSTNAME[0] == '.')
-    attr |= ATTR_HIDDEN;
+    attr |= DOS_ATTR_HIDDEN;
   FOUND e = ENTRY(entry.DOSNAME, attr, st);
   if (S_ISREG(st.st_mode))
     e.SIZE = static_cast<ULONG>(
@@ -186,7 +177,7 @@ FOUND LABELENTRY(const std::string &label, const struct stat &st) {
     return s.erase(s.find_last_not_of(' ') + 1);
   };
   std::string name = trimmed(fcb.substr(0, 8)), ext = trimmed(fcb.substr(8));
-  FOUND e = ENTRY(ext.empty() ? name : name + "." + ext, ATTR_VOLUME, st);
+  FOUND e = ENTRY(ext.empty() ? name : name + "." + ext, DOS_ATTR_VOLUME, st);
   e.FCB = fcb;
   return e;
 }
@@ -206,11 +197,11 @@ UWORD LISTENTRIES(const DOSFS_PATH &path, std::vector<FOUND> &entries) {
   if (path.DIRS.empty() && !label.empty())
     entries.push_back(LABELENTRY(label, st));
   if (!path.DIRS.empty()) {
-    entries.push_back(ENTRY(".", ATTR_DIRECTORY, st));
+    entries.push_back(ENTRY(".", DOS_ATTR_DIRECTORY, st));
     struct stat parent {};
     if (UWORD error = DOSFS_STAT(path.DRIVE, PARENT(path.HOSTDIR), parent))
       return error;
-    entries.push_back(ENTRY("..", ATTR_DIRECTORY, parent));
+    entries.push_back(ENTRY("..", DOS_ATTR_DIRECTORY, parent));
   }
   std::vector<DOSFS_ENTRY> list;
   if (UWORD error = DOSFS_LIST(path.DRIVE, path.HOSTDIR, list))
@@ -240,8 +231,7 @@ UWORD TAKESNAPSHOT(const DOSFS_PATH &path, ULONG &number) {
   return LISTENTRIES(path, it->ENTRIES);
 }
 
-// ---- The find data
-// ---------------------------------------------------------------
+// ---- The find data ----------------------------------------------------------
 
 void PUTSEARCH(UBYTE *fd, const SEARCH &s) {
   fd[FD_DRIVE] = s.DRIVE;
@@ -287,15 +277,7 @@ UWORD CONTINUE(SEARCH &s) {
   return DOS_ENOMORE;
 }
 
-void REPLY(PC_FRAME *f, UWORD error) {
-  if (error)
-    DOS_FAIL(f, error);
-  else
-    DOS_OK(f);
-}
-
-// ---- Disks
-// ------------------------------------------------------------------------
+// ---- Disks ------------------------------------------------------------------
 
 // A drive as DOS's words describe it: 512-byte sectors in clusters of up to
 // 64, at most 65535 clusters, so that every product of the fields fits a
@@ -394,16 +376,14 @@ void GENERICBLOCK(PC_FRAME *f) { // 440Dh: BL, CX = category and minor code
   if (!error)
     PUTPARAMETERS(Y_ARGPTR<UBYTE>(f->REGS.DX),
                   DISKETTE(drive) ? DISKETTE144 : FIXEDDISK, g);
-  REPLY(f, error);
+  DOS_REPLY(f, error);
 }
 
 // 440Eh: BL = drive; AL = the letter its physical drive has now (1 = A), or
 // 0 when it has only one.
 void DRIVEMAP(PC_FRAME *f) {
-  if (!PC_CONFIG().DRIVEMAP) {
-    DOS_FAIL(f, DOS_EFUNCTION);
-    return;
-  }
+  if (!PC_CONFIG().DRIVEMAP)
+    return DOS_FAIL(f, DOS_EFUNCTION);
   int drive = DRIVEOFBL(f);
   if (drive < 0)
     return;
@@ -458,12 +438,12 @@ void DOS_FINDFIRST(PC_FRAME *f) { // 4Eh: CX = attributes, DS:DX = pattern
     s.MASK = PC_LO(f->REGS.CX);
     error = CONTINUE(s);
   }
-  REPLY(f, error);
+  DOS_REPLY(f, error);
 }
 
 void DOS_FINDNEXT(PC_FRAME *f) { // 4Fh: the find data at the DTA
   SEARCH s;
-  REPLY(f, GETSEARCH(DTA, s) ? CONTINUE(s) : DOS_ENOMORE);
+  DOS_REPLY(f, GETSEARCH(DTA, s) ? CONTINUE(s) : DOS_ENOMORE);
 }
 
 void DOS_FREESPACE(PC_FRAME *f) { // 36h: DL = drive

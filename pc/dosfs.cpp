@@ -24,10 +24,6 @@ int CURRENT = 2; // C:
 
 constexpr std::size_t PATHMAX = 127; // DOS's path buffer: 128 with the zero
 constexpr std::size_t CWDMAX = 63;   // what 47h's 64 bytes hold
-constexpr UWORD ATTR_READONLY = 0x01;
-constexpr UWORD ATTR_VOLUME = 0x08;
-constexpr UWORD ATTR_DIRECTORY = 0x10;
-constexpr mode_t WRITEBITS = S_IWUSR | S_IWGRP | S_IWOTH;
 
 bool VALIDDRIVE(int drive) {
   return drive >= 0 && drive < DOS_DRIVES && !DRIVES[drive].ROOT.empty();
@@ -218,12 +214,7 @@ bool REFUSED(std::string &error, const char *setting, const std::string &why) {
 // once; empty items are skipped.
 bool LETTERLIST(const char *setting, std::string (&text)[DOS_DRIVES],
                 bool (&given)[DOS_DRIVES], std::string &error) {
-  const char *value = PC_SETTING(setting);
-  std::string rest = value ? value : "";
-  while (!rest.empty()) {
-    std::size_t semi = rest.find(';');
-    std::string item = rest.substr(0, semi);
-    rest = semi == rest.npos ? "" : rest.substr(semi + 1);
+  for (const std::string &item : PC_SETTINGITEMS(PC_SETTING(setting))) {
     if (item.empty())
       continue;
     int drive = (static_cast<UBYTE>(item[0]) | 0x20) - 'a'; // ASCII letters
@@ -298,13 +289,6 @@ bool LOADDRIVEMAP(PC_SETTINGS &s, std::string &error) {
     return REFUSED(error, "DRIVEMAP", std::string("not on or off: ") + v);
   s.DRIVEMAP = !v || std::string_view(v) == "on";
   return true;
-}
-
-void REPLY(PC_FRAME *f, UWORD error) {
-  if (error)
-    DOS_FAIL(f, error);
-  else
-    DOS_OK(f);
 }
 
 } // namespace
@@ -398,15 +382,13 @@ void DOS_CHDIR(PC_FRAME *f) { // 3Bh: DS:DX = path
     error = DOS_ENOPATH;
   if (!error)
     DRIVES[path.DRIVE].CWD = path.DIRS;
-  REPLY(f, error);
+  DOS_REPLY(f, error);
 }
 
 void DOS_GETCWD(PC_FRAME *f) { // 47h: DL = drive (0 = current), DS:SI
   int drive = DOSFS_DRIVEOF(PC_LO(f->REGS.DX));
-  if (drive < 0) {
-    DOS_FAIL(f, DOS_EDRIVE);
-    return;
-  }
+  if (drive < 0)
+    return DOS_FAIL(f, DOS_EDRIVE);
   std::string cwd = JOIN(DRIVES[drive].CWD, "\\");
   TEXT *buffer = Y_ARGPTR<TEXT>(f->REGS.SI);
   std::copy(cwd.begin(), cwd.end(), buffer);
@@ -466,18 +448,15 @@ void OPENHOST(PC_FRAME *f, const DOSFS_PATH &path, UBYTE access, UBYTE sharing,
   UWORD error = DOSFS_STAT(path.DRIVE, host, st);
   if (!error && !S_ISREG(st.st_mode))
     error = DOS_EACCES;
-  bool readonly = (st.st_mode & WRITEBITS) == 0;
+  bool readonly = DOSFS_READONLY(st);
   if (!error && readonly && (flags & O_ACCMODE) != O_RDONLY)
     error = DOS_EACCES;
   int fd = -1;
   if (!error)
-    error = DOSFS_HOSTDO(path.DRIVE, (flags & O_ACCMODE) != O_RDONLY, [&] {
-      return fd = HOST_OPEN(host.c_str(), flags | O_CLOEXEC);
-    });
-  if (error) {
-    DOS_FAIL(f, error);
-    return;
-  }
+    error = DOSFS_HOSTDO(path.DRIVE, (flags & O_ACCMODE) != O_RDONLY,
+                         [&] { return fd = HOST_OPEN(host.c_str(), flags); });
+  if (error)
+    return DOS_FAIL(f, error);
   INSTALL(f, {DOS_HOSTFILE, fd, access, sharing, static_cast<UBYTE>(path.DRIVE),
               host, readonly});
 }
@@ -485,26 +464,26 @@ void OPENHOST(PC_FRAME *f, const DOSFS_PATH &path, UBYTE access, UBYTE sharing,
 // Creates a new host file under the DOS name, upper case.
 void CREATEHOST(PC_FRAME *f, const DOSFS_PATH &path, UWORD attributes) {
   std::string host = DOSFS_HOSTPATH(path, CP850_TOUTF8(path.NAME));
-  bool readonly = attributes & ATTR_READONLY;
+  bool readonly = attributes & DOS_ATTR_READONLY;
   int fd = -1;
   UWORD error = DOSFS_HOSTDO(path.DRIVE, true, [&] {
-    return fd = HOST_OPEN(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+    return fd = HOST_OPEN(host.c_str(), O_RDWR | O_CREAT | O_EXCL,
                           readonly ? 0444 : 0666);
   });
-  if (error) {
-    DOS_FAIL(f, error);
-    return;
-  }
+  if (error)
+    return DOS_FAIL(f, error);
   INSTALL(f, {DOS_HOSTFILE, fd, DOS_READWRITE, 0,
               static_cast<UBYTE>(path.DRIVE), host, readonly});
 }
 
 // The path of a create; false, having failed the call, when the
-// attributes or the name refuse it.
+// attributes, the handle table or the name refuse it.
 bool CREATEPATH(PC_FRAME *f, DOSFS_PATH &path) {
   UWORD error = 0;
-  if (f->REGS.CX & (ATTR_VOLUME | ATTR_DIRECTORY))
+  if (f->REGS.CX & (DOS_ATTR_VOLUME | DOS_ATTR_DIRECTORY))
     error = DOS_EACCES; // labels and directories are not made this way
+  else if (!DOS_HANDLEFREE())
+    error = DOS_EMFILE;
   else
     error = DOSFS_RESOLVE(Y_ARGPTR<const TEXT>(f->REGS.DX), DOSFS_LAST::NEWFILE,
                           path);
@@ -515,14 +494,30 @@ bool CREATEPATH(PC_FRAME *f, DOSFS_PATH &path) {
   return !error;
 }
 
+// 3Ch and 5Bh: a device is opened and a new file made; an existing file is
+// emptied when `replace`, else refused with error 80.
+void CREATE(PC_FRAME *f, bool replace) {
+  DOSFS_PATH path;
+  if (!CREATEPATH(f, path))
+    return;
+  if (path.DEVICE != DOS_DEVICE::NONE)
+    OPENDEVICE(f, path, DOS_READWRITE);
+  else if (path.HOSTNAME.empty())
+    CREATEHOST(f, path, f->REGS.CX);
+  else if (replace)
+    OPENHOST(f, path, DOS_READWRITE, 0, O_RDWR | O_TRUNC);
+  else
+    DOS_FAIL(f, DOS_EEXIST);
+}
+
 } // namespace
 
 void DOS_OPEN(PC_FRAME *f) { // 3Dh: AL = access and sharing, DS:DX = path
   UBYTE al = PC_LO(f->REGS.AX);
-  if (!VALIDOPENCODE(al)) {
-    DOS_FAIL(f, DOS_EACCESSCODE);
-    return;
-  }
+  if (!VALIDOPENCODE(al))
+    return DOS_FAIL(f, DOS_EACCESSCODE);
+  if (!DOS_HANDLEFREE())
+    return DOS_FAIL(f, DOS_EMFILE);
   UBYTE access = al & 0x07;
   UBYTE sharing = PC_CONFIG().DOSMAJOR < 3 ? 0 : (al >> 4) & 0x07;
   DOSFS_PATH path;
@@ -536,39 +531,19 @@ void DOS_OPEN(PC_FRAME *f) { // 3Dh: AL = access and sharing, DS:DX = path
     error = DOS_EACCES; // a directory is no file
   else if (!error && path.HOSTNAME.empty())
     error = DOS_ENOFILE;
-  if (error) {
-    DOS_FAIL(f, error);
-    return;
-  }
+  if (error)
+    return DOS_FAIL(f, error);
   OPENHOST(f, path, access, sharing, OPENFLAGS[access]);
 }
 
 void DOS_CREATE(PC_FRAME *f) { // 3Ch: CX = attributes, DS:DX = path
-  DOSFS_PATH path;
-  if (!CREATEPATH(f, path))
-    return;
-  if (path.DEVICE != DOS_DEVICE::NONE)
-    OPENDEVICE(f, path, DOS_READWRITE);
-  else if (path.HOSTNAME.empty())
-    CREATEHOST(f, path, f->REGS.CX);
-  else
-    OPENHOST(f, path, DOS_READWRITE, 0, O_RDWR | O_TRUNC);
+  CREATE(f, true);
 }
 
 void DOS_CREATENEW(PC_FRAME *f) { // 5Bh: CX = attributes, DS:DX = path
-  if (PC_CONFIG().DOSMAJOR < 3) {
-    DOS_FAIL(f, DOS_EFUNCTION); // DOS 3 brought this function
-    return;
-  }
-  DOSFS_PATH path;
-  if (!CREATEPATH(f, path))
-    return;
-  if (path.DEVICE != DOS_DEVICE::NONE)
-    OPENDEVICE(f, path, DOS_READWRITE);
-  else if (path.HOSTNAME.empty())
-    CREATEHOST(f, path, f->REGS.CX);
-  else
-    DOS_FAIL(f, DOS_EEXIST);
+  if (PC_CONFIG().DOSMAJOR < 3)
+    return DOS_FAIL(f, DOS_EFUNCTION); // DOS 3 brought this function
+  CREATE(f, false);
 }
 
 // 0Dh. DOS's buffers never hold unwritten data here (writes go through to

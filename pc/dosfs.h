@@ -60,6 +60,19 @@ bool DOSNAME_LABEL(std::string_view utf8, std::string &label);
 
 constexpr int DOS_DRIVES = 26; // A: to Z:
 
+// Attribute bits of a directory entry, as 3Ch, 5Bh and the search take them.
+constexpr UBYTE DOS_ATTR_READONLY = 0x01;
+constexpr UBYTE DOS_ATTR_HIDDEN = 0x02;
+constexpr UBYTE DOS_ATTR_SYSTEM = 0x04;
+constexpr UBYTE DOS_ATTR_VOLUME = 0x08;
+constexpr UBYTE DOS_ATTR_DIRECTORY = 0x10;
+constexpr UBYTE DOS_ATTR_ARCHIVE = 0x20;
+
+// A host file is read-only to DOS when the host grants no one write.
+inline bool DOSFS_READONLY(const struct stat &st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Reads the settings of the drives into `s`; false with a message in `error`
 // when one is malformed:
 //   YPC_DRIVES   "L=dir;L=dir": host directories of drives (letters in either
@@ -122,11 +135,12 @@ UWORD DOSFS_LIST(int drive, const std::string &hostdir,
                  std::vector<DOSFS_ENTRY> &list);
 
 // Performs a host operation on a drive's directories or disk as DOS does (a
-// critical error is put to the INT 24h handler); 0 or the DOS error.
+// critical error is put to the INT 24h handler, which may not answer ignore
+// outside the data area); 0 or the DOS error.
 template <class Op> UWORD DOSFS_HOSTDO(int drive, bool writing, Op &&op) {
-  DOS_OUTCOME out = DOS_PERFORM(
-      {0, static_cast<UBYTE>(drive), writing, DOS_AREA_DIRECTORY}, op);
-  return out.IGNORED ? DOS_EGENERAL : out.ERROR;
+  return DOS_PERFORM(
+             {0, static_cast<UBYTE>(drive), writing, DOS_AREA_DIRECTORY}, op)
+      .ERROR;
 }
 
 // Host stat of a path on a drive, through DOSFS_HOSTDO.

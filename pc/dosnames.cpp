@@ -121,9 +121,7 @@ bool VALIDCHAR(UBYTE c, bool wildcards) {
   return wildcards || WILDCARDS.find(static_cast<char>(c)) == WILDCARDS.npos;
 }
 
-bool VALIDPART(std::string_view part, std::size_t longest, bool wildcards) {
-  if (part.size() > longest)
-    return false;
+bool VALIDCHARS(std::string_view part, bool wildcards) {
   return std::all_of(part.begin(), part.end(), [wildcards](char c) {
     return VALIDCHAR(static_cast<UBYTE>(c), wildcards);
   });
@@ -149,8 +147,9 @@ std::string DIRECTNAME(const std::string &host) {
   std::string_view ext = dot == name.npos
                              ? std::string_view()
                              : std::string_view(name).substr(dot + 1);
-  if (base.empty() || !VALIDPART(base, BASEMAX, false) ||
-      (dot != name.npos && (ext.empty() || !VALIDPART(ext, EXTMAX, false))) ||
+  if (base.empty() || base.size() > BASEMAX || !VALIDCHARS(base, false) ||
+      (dot != name.npos &&
+       (ext.empty() || ext.size() > EXTMAX || !VALIDCHARS(ext, false))) ||
       DOSNAME_DEVICE(name) != DOS_DEVICE::NONE)
     return {};
   return name;
@@ -234,8 +233,8 @@ bool DOSNAME_PARSE(std::string_view component, bool wildcards,
   std::size_t dot = text.find('.');
   std::string base = text.substr(0, dot);
   std::string ext = dot == text.npos ? "" : text.substr(dot + 1);
-  if (base.empty() || !VALIDPART(base, base.size(), wildcards) ||
-      !VALIDPART(ext, ext.size(), wildcards))
+  if (base.empty() || !VALIDCHARS(base, wildcards) ||
+      !VALIDCHARS(ext, wildcards))
     return false;
   base.resize(std::min(base.size(), BASEMAX));
   ext.resize(std::min(ext.size(), EXTMAX));

@@ -58,6 +58,7 @@ void PC_CLEARFAULTS();
 std::size_t PC_PENDINGFAULTS();
 
 // ---- Files ------------------------------------------------------------------
+// Descriptors are opened close-on-exec.
 int HOST_OPEN(const char *path, int flags, mode_t mode = 0);
 int HOST_CLOSE(int fd);
 // One read or write; the count may be short, as the host gives it.

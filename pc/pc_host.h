@@ -1,6 +1,8 @@
 // The stand-in as the host sees it: the loader and the hooks of tests.
 #pragma once
 
+#include "ytypes.h"
+
 #include <functional>
 
 // Builds the machine from the settings and the host's arguments and
@@ -14,3 +16,7 @@ void PC_RAISE(std::function<void()> isr, unsigned after = 0);
 
 // Called right before the host process ends, with the DOS exit code.
 void PC_ONTERMINATE(std::function<void(int)> hook);
+
+// Makes DOS report version major.minor from here on, as if YPC_DOS had set
+// it: a test's way to versions under which the library does not start.
+void PC_SETDOSVERSION(UBYTE major, UBYTE minor);

@@ -50,12 +50,16 @@ const PC_SETTINGS &PC_CONFIG();
 bool PC_LOADSETTINGS(std::string &error);
 // The text of setting YPC_<name>, or null.
 const char *PC_SETTING(const char *name);
+// The items of a setting's "item;item" text (null: none), empty ones kept.
+std::vector<std::string> PC_SETTINGITEMS(const char *text);
 
 // ---- DOS -----------------------------------------------------------------
 typedef void (*DOS_FUNCTION)(PC_FRAME *frame);
-void DOS_INSTALL();   // puts the INT 21h handler in place
+void DOS_INSTALL(); // puts the INT 21h handler in place
 void DOS_OK(PC_FRAME *f);
 void DOS_FAIL(PC_FRAME *f, UWORD dosError);
+// DOS_OK when `dosError` is 0, else DOS_FAIL.
+void DOS_REPLY(PC_FRAME *f, UWORD dosError);
 inline UBYTE PC_LO(Y_ARG r) { return static_cast<UBYTE>(r); }
 inline UBYTE PC_HI(Y_ARG r) { return static_cast<UBYTE>(r >> 8); }
 inline void PC_SETLO(Y_ARG &r, UBYTE v) { r = (r & 0xFF00u) | v; }
@@ -63,6 +67,12 @@ inline void PC_SETHI(Y_ARG &r, UBYTE v) { r = (r & 0x00FFu) | (v << 8); }
 
 // Writes bytes to DOS standard output as the console does (used by 09h).
 void DOS_STDOUT(const void *bytes, std::size_t n);
+
+// Hooks called before any bytes are written to host descriptor 1 or 2, so
+// that a terminal mirror can bring the screen up to date first.
+void PC_BEFOREOUTPUT(void (*hook)());
+// Runs those hooks; the stand-in calls it before its own writes there.
+void PC_OUTPUTHOOKS();
 
 // Ends the host process with the DOS exit code after the shutdown hooks
 // (registered in order, run in reverse) have run.

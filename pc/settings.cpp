@@ -1,6 +1,7 @@
 // Settings of the stand-in, read once from host environment variables that
 // share the prefix YPC_.
 #include "dosfs.h"
+#include "pc_host.h"
 #include "pc_internal.h"
 
 #include <cerrno>
@@ -14,6 +15,7 @@ namespace {
 
 PC_SETTINGS CONFIG;
 
+// YPC_DOS: the version that function 30h reports.
 bool PARSEVERSION(const char *text, PC_SETTINGS &s) {
   unsigned major = 0, minor = 0;
   char tail = 0;
@@ -33,6 +35,11 @@ bool PARSENUMBER(const char *text, unsigned long &out) {
     return false;
   out = v;
   return true;
+}
+
+// YPC_MEMORY: the bytes DOS gives the program from its data segment on.
+bool PARSEMEMORY(const char *text, PC_SETTINGS &s) {
+  return PARSENUMBER(text, s.MEMORY);
 }
 
 // YPC_VIDEO: the display adapter the BIOS reports.
@@ -114,11 +121,7 @@ bool PARSEFAULT(const std::string &item, PC_FAULT &fault) {
 // YPC_FAULT: faults of the host seam, "item;item", for testing a program
 // against failing disks.
 bool PARSEFAULTS(const char *text, PC_SETTINGS &s, std::string &error) {
-  std::string rest = text;
-  while (!rest.empty()) {
-    std::size_t semi = rest.find(';');
-    std::string item = rest.substr(0, semi);
-    rest = semi == rest.npos ? "" : rest.substr(semi + 1);
+  for (const std::string &item : PC_SETTINGITEMS(text)) {
     PC_FAULT fault;
     if (!PARSEFAULT(item, fault)) {
       error = "YPC_FAULT: not operation:ERRNO[:nth]: " + item;
@@ -129,7 +132,39 @@ bool PARSEFAULTS(const char *text, PC_SETTINGS &s, std::string &error) {
   return true;
 }
 
+// The settings that are one value each, in the order they are read.
+const struct {
+  const char *NAME;
+  bool (*PARSE)(const char *text, PC_SETTINGS &s);
+  const char *EXPECTED;
+} VALUESETTINGS[] = {
+    {"DOS", PARSEVERSION, "a DOS version (major.minor)"},
+    {"MEMORY", PARSEMEMORY, "a byte count"},
+    {"VIDEO", PARSEVIDEO, "colour or mono"},
+};
+
+bool LOADVALUES(PC_SETTINGS &s, std::string &error) {
+  for (const auto &setting : VALUESETTINGS)
+    if (const char *v = PC_SETTING(setting.NAME); v && !setting.PARSE(v, s)) {
+      error = std::string("YPC_") + setting.NAME + ": not " + setting.EXPECTED +
+              ": " + v;
+      return false;
+    }
+  return true;
+}
+
 } // namespace
+
+std::vector<std::string> PC_SETTINGITEMS(const char *text) {
+  std::vector<std::string> items;
+  std::string rest = text ? text : "";
+  while (!rest.empty()) {
+    std::size_t semi = rest.find(';');
+    items.push_back(rest.substr(0, semi));
+    rest = semi == rest.npos ? "" : rest.substr(semi + 1);
+  }
+  return items;
+}
 
 const char *PC_SETTING(const char *name) {
   std::string key = std::string("YPC_") + name;
@@ -138,22 +173,15 @@ const char *PC_SETTING(const char *name) {
 
 const PC_SETTINGS &PC_CONFIG() { return CONFIG; }
 
+void PC_SETDOSVERSION(UBYTE major, UBYTE minor) {
+  CONFIG.DOSMAJOR = major;
+  CONFIG.DOSMINOR = minor;
+}
+
 bool PC_LOADSETTINGS(std::string &error) {
   PC_SETTINGS s;
-  if (const char *v = PC_SETTING("DOS"); v && !PARSEVERSION(v, s)) {
-    error = std::string("YPC_DOS: not a DOS version (major.minor): ") + v;
+  if (!LOADVALUES(s, error) || !DOSFS_LOADSETTINGS(s, error))
     return false;
-  }
-  if (const char *v = PC_SETTING("MEMORY"); v && !PARSENUMBER(v, s.MEMORY)) {
-    error = std::string("YPC_MEMORY: not a byte count: ") + v;
-    return false;
-  }
-  if (!DOSFS_LOADSETTINGS(s, error))
-    return false;
-  if (const char *v = PC_SETTING("VIDEO"); v && !PARSEVIDEO(v, s)) {
-    error = std::string("YPC_VIDEO: not colour or mono: ") + v;
-    return false;
-  }
   if (const char *v = PC_SETTING("SCREENDUMP"))
     s.SCREENDUMP = v;
   if (const char *v = PC_SETTING("FAULT"); v && !PARSEFAULTS(v, s, error))

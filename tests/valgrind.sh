@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The whole test suite once under valgrind's memcheck.
 #
-# Each test program runs all of its tests in one process, which is far
-# faster than one valgrind start for every test case. Memcheck follows the
-# program lives that the tests fork and, through --trace-children, the tool
-# that the tool tests start; host programs (under /usr, /bin, /sbin) run
-# untraced. Every process writes its reports to a log of its own, and any
-# report fails the run: an error in a child whose exit code a test expects
-# to be 1 anyway is not lost.
+# Each test program runs in a few shards (GoogleTest's own sharding), each
+# shard one process with its share of the tests: far faster than one
+# valgrind start for every test case, and no program's tests hold up the
+# end of the run. Memcheck follows the program lives that the tests fork
+# and, through --trace-children, the tool that the tool tests start,
+# directly or through the shell of popen (/bin/sh); host programs under
+# /usr and /sbin (tmux, for one) run untraced. Every process writes a log
+# of its own, and an error counted in any of them fails the run: an error
+# in a child whose exit code a test expects to be 1 anyway is not lost.
+# Reports that are no faults of the system are suppressed in
+# tests/valgrind.supp.
 #
 # Left out: Killed (tests/tool/kill_test.cpp) kills runs of the tool at
 # moments spread over a measured whole run. Under memcheck a run is some
@@ -21,9 +25,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-valgrind}
-skip='Killed.*'
 jobs=$(nproc)
-export VALGRIND_LOGS=$build/valgrind VALGRIND_SKIP=$skip
+shards=8
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYLIB_BENCH=OFF \
@@ -34,19 +37,26 @@ if grep -q '^YLIB_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   exit 2
 fi
 cmake --build "$build" -j"$jobs"
+
+# Absolute paths: the tests run the tool in directories of their own.
+export VALGRIND_LOGS=$(cd "$build" && pwd)/valgrind
+export VALGRIND_SUPP=$PWD/tests/valgrind.supp VALGRIND_SHARDS=$shards
+export VALGRIND_SKIP='Killed.*'
 rm -rf "$VALGRIND_LOGS"
 mkdir -p "$VALGRIND_LOGS"
 
-memcheck() { # test program
-  local name
-  name=$(basename "$1")
-  if timeout 1200 valgrind -q --error-exitcode=1 --leak-check=full \
-    --trace-children=yes --trace-children-skip='/usr/*,/bin/*,/sbin/*' \
-    --log-file="$VALGRIND_LOGS/$name.%p.log" \
-    "$1" --gtest_filter="-$VALGRIND_SKIP" >"$VALGRIND_LOGS/$name.out" 2>&1; then
-    echo "clean  $name"
+memcheck() { # test program, shard
+  local run
+  run=$(basename "$1").$2
+  if GTEST_TOTAL_SHARDS=$VALGRIND_SHARDS GTEST_SHARD_INDEX=$2 \
+    timeout 1200 valgrind --error-exitcode=1 --leak-check=full \
+    --suppressions="$VALGRIND_SUPP" \
+    --trace-children=yes --trace-children-skip='/usr/*,/sbin/*' \
+    --log-file="$VALGRIND_LOGS/$run.%p.log" \
+    "$1" --gtest_filter="-$VALGRIND_SKIP" >"$VALGRIND_LOGS/$run.out" 2>&1; then
+    echo "clean  $run"
   else
-    echo "FAILED $name: $VALGRIND_LOGS/$name.out"
+    echo "FAILED $run: $VALGRIND_LOGS/$run.out"
     return 1
   fi
 }
@@ -54,14 +64,19 @@ export -f memcheck
 
 start=$SECONDS
 status=0
-find "$build/tests" -maxdepth 1 -type f -executable -name '*_test' | sort |
-  xargs -P "$jobs" -I{} bash -c 'memcheck {}' || status=1
+for program in $(find "$build/tests" -maxdepth 1 -type f -executable \
+  -name '*_test' | sort); do
+  for ((shard = 0; shard < shards; ++shard)); do
+    echo "$program $shard"
+  done
+done | xargs -P "$jobs" -L 1 bash -c 'memcheck "$0" "$1"' || status=1
 
-for log in $(find "$VALGRIND_LOGS" -name '*.log' -size +0 | sort); do
+# A process that went on as an untraced host program leaves no summary.
+for log in $(grep -lE 'ERROR SUMMARY: [1-9]|== FATAL' "$VALGRIND_LOGS"/*.log); do
   echo "== $log"
   cat "$log"
   status=1
 done
-echo "memcheck of the suite: $((SECONDS - start)) s, $([ $status = 0 ] &&
-  echo clean || echo FAILED)"
+echo "memcheck of the suite: $((SECONDS - start)) s," \
+  "$([ $status = 0 ] && echo clean || echo FAILED)"
 exit $status

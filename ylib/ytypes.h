@@ -50,24 +50,16 @@ template <class T> struct Kind {
   static constexpr int WORDS = 0; // not an argument type
 };
 #define YWORDS_ONE(T)                                                          \
-  template <> struct Kind<T> {                                                 \
-    static constexpr int WORDS = 1;                                            \
-  };
+  template <> struct Kind<T> { static constexpr int WORDS = 1; };
 YWORDS_ONE(char)
 YWORDS_ONE(signed char)
 YWORDS_ONE(unsigned char)
 YWORDS_ONE(short)
 YWORDS_ONE(unsigned short)
 #undef YWORDS_ONE
-template <> struct Kind<Y_LONGARG> {
-  static constexpr int WORDS = 2;
-};
-template <class T> struct Kind<T *> {
-  static constexpr int WORDS = 1;
-};
-template <> struct Kind<std::nullptr_t> {
-  static constexpr int WORDS = 1;
-};
+template <> struct Kind<Y_LONGARG> { static constexpr int WORDS = 2; };
+template <class T> struct Kind<T *> { static constexpr int WORDS = 1; };
+template <> struct Kind<std::nullptr_t> { static constexpr int WORDS = 1; };
 
 template <class T> constexpr int words() {
   using U = std::remove_cv_t<std::remove_reference_t<T>>;

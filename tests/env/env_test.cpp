@@ -1,3 +1,5 @@
+// The library's copy of the environment: lookup, set, delete, iteration
+// and the copy made at start.
 #include "env/y_env.h"
 
 #include "life.h"

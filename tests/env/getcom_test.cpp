@@ -1,3 +1,4 @@
+// The command tail from the program prefix.
 #include "env/y_env.h"
 
 #include "life.h"

@@ -1,3 +1,4 @@
+// The flag parser: plain words, the flag types and bad specifications.
 #include "env/y_env.h"
 
 #include <gtest/gtest.h>

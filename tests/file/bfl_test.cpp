@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <cstring>
 #include <tuple>
 
 namespace {
@@ -17,7 +16,7 @@ namespace {
 using filing::Filing;
 using filing::NOLEAKS;
 
-const std::string TEN = "0123456789";
+const char TEN[] = "0123456789";
 const std::array<const char *, 2> VERSIONS = {"2.11", "3.30"};
 
 HANDLE OPEN(const TEXT *name, UWORD mode) {
@@ -103,27 +102,25 @@ TEST_P(OpenModes, OpensCreatesOrRefusesAndLeavesNothingBehind) {
   }
 }
 
-const char *const DIGITS = "0123456789";
-
 INSTANTIATE_TEST_SUITE_P(
     Modes, OpenModes,
     ::testing::Combine(
-        ::testing::Values(OPENROW{0x0000, DIGITS, 0, 0, 10, DIGITS},
-                          OPENROW{0x0300, DIGITS, 0, 0, 10, "+123456789"},
-                          OPENROW{0x0400, DIGITS, 0, 0, 10, DIGITS},
-                          OPENROW{0x0700, DIGITS, 0, 0, 10, "+123456789"},
-                          OPENROW{0x0003, DIGITS, 0, 10, 10, DIGITS},
-                          OPENROW{0x0103, DIGITS, 0, 10, 10, "0123456789+"},
+        ::testing::Values(OPENROW{0x0000, TEN, 0, 0, 10, TEN},
+                          OPENROW{0x0300, TEN, 0, 0, 10, "+123456789"},
+                          OPENROW{0x0400, TEN, 0, 0, 10, TEN},
+                          OPENROW{0x0700, TEN, 0, 0, 10, "+123456789"},
+                          OPENROW{0x0003, TEN, 0, 10, 10, TEN},
+                          OPENROW{0x0103, TEN, 0, 10, 10, "0123456789+"},
                           OPENROW{0x0000, nullptr, Y_ENOFILE, 0, 0, nullptr},
                           OPENROW{0x0103, nullptr, Y_ENOFILE, 0, 0, nullptr},
-                          OPENROW{0x0101, DIGITS, Y_EEXISTS, 0, 0, DIGITS},
+                          OPENROW{0x0101, TEN, Y_EEXISTS, 0, 0, TEN},
                           OPENROW{0x0101, nullptr, 0, 0, 0, "+"},
                           OPENROW{0x0001, nullptr, 0, 0, 0, ""},
-                          OPENROW{0x0102, DIGITS, 0, 0, 0, "+"},
-                          OPENROW{0x0002, DIGITS, 0, 0, 0, ""},
+                          OPENROW{0x0102, TEN, 0, 0, 0, "+"},
+                          OPENROW{0x0002, TEN, 0, 0, 0, ""},
                           OPENROW{0x0102, nullptr, 0, 0, 0, "+"},
                           OPENROW{0x0105, nullptr, Y_EBADOP, 0, 0, nullptr},
-                          OPENROW{0x010F, DIGITS, Y_EBADOP, 0, 0, DIGITS}),
+                          OPENROW{0x010F, TEN, Y_EBADOP, 0, 0, TEN}),
         ::testing::ValuesIn(VERSIONS)));
 
 const DOS_OPENFILE *DOSFILE(const std::string &hostName) {
@@ -297,7 +294,7 @@ TEST_F(Filing, OpenToAppendWritesAtTheEnd) {
     EXPECT_EQ(WRITE(h, "ab"), 0);
     EXPECT_EQ(Y_CLOSE(h), 0);
   });
-  EXPECT_EQ(read("DATA.BIN"), TEN + "ab");
+  EXPECT_EQ(read("DATA.BIN"), std::string(TEN) + "ab");
 }
 
 // ---- Seeking --------------------------------------------------------------
@@ -326,8 +323,7 @@ TEST_P(Seeks, StayInsideTheFile) {
     }
     EXPECT_EQ(POSITION(h), row.REACHED);
     if (row.REACHED < 10) {
-      EXPECT_EQ(READ(h, 1),
-                TEN.substr(static_cast<std::size_t>(row.REACHED), 1));
+      EXPECT_EQ(READ(h, 1), std::string(1, TEN[row.REACHED]));
     }
     EXPECT_EQ(Y_CLOSE(h), 0);
   });
@@ -553,7 +549,7 @@ TEST_P(FailingDisk, DiskThatFillsDuringAWriteIsAFailedWrite) {
         EXPECT_EQ(Y_CLOSE(h), 0);
       },
       GetParam());
-  EXPECT_EQ(read("DATA.BIN"), TEN + "xy");
+  EXPECT_EQ(read("DATA.BIN"), std::string(TEN) + "xy");
 }
 
 TEST_P(FailingDisk, FullDiskFailsAnExtensionAndKeepsLengthAndPosition) {

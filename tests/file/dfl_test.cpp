@@ -1,14 +1,7 @@
 // The directory device, file information and volume information over a host
 // directory made with known names, sizes, modes and times; DOS answers that
 // the host cannot produce come from a program sitting in front of DOS.
-#include "life.h"
-
-#include "file/y_file.h"
-#include "io/y_io.h"
-#include "mem/y_mem.h"
-#include "str/y_str.h"
-
-#include <gtest/gtest.h>
+#include "filing.h"
 
 #include <algorithm>
 #include <ctime>
@@ -20,7 +13,6 @@
 
 namespace {
 
-using ytest::LifeOptions;
 using ytest::TempDir;
 
 // ---- The host directory ---------------------------------------------------
@@ -63,7 +55,7 @@ struct Entry {
 const char LABEL[] = "WORKDISK";
 
 // Root directory of drive C:, with the label WORKDISK.
-class Drive : public ::testing::Test {
+class Drive : public filing::Filing {
 protected:
   void SetUp() override {
     for (const Entry &e : ENTRIES) {
@@ -80,24 +72,12 @@ protected:
       STAMP(path, e.MTIME);
     }
     STAMP(DIR.path(), ENTRIES[0].MTIME);
-    OPTIONS.cwd = DIR.path();
-    OPTIONS.env["YPC_LABELS"] = std::string("C=") + LABEL;
   }
 
-  // Runs body in a program life with the file devices installed.
-  void LIVE(const std::function<void()> &body) {
-    ytest::LifeResult life = ytest::RunLife(
-        [&] {
-          Y_INST(&Y_FILE);
-          body();
-          return INT{0};
-        },
-        OPTIONS);
-    EXPECT_EQ(life.exitCode, 0) << life.out << life.err;
-  }
+  template <class F> void LIVE(F body) { life(body, "", SETTINGS); }
 
-  TempDir DIR;
-  LifeOptions OPTIONS;
+  std::map<std::string, std::string> SETTINGS = {
+      {"YPC_LABELS", std::string("C=") + LABEL}};
   // In the order of the stand-in's search: the label, then by host name.
   const std::vector<Entry> ENTRIES = {
       {"", LABEL, 0, 0, LOCALTIME(2020, 1, 2, 3, 4, 6), 0x0509, 1577934246},
@@ -454,7 +434,7 @@ TEST_F(Drive, VolumeInformationGivesTheLabelSizeAndKindOfTheDrive) {
 }
 
 TEST_F(Drive, VolumeInformationShowsALongLabelAsDosDoes) {
-  OPTIONS.env["YPC_LABELS"] = "C=Spring 1990";
+  SETTINGS["YPC_LABELS"] = "C=Spring 1990";
   LIVE([] {
     Y_DINFREC info{};
     ASSERT_EQ(Y_DINFO("C:", &info), 0);
@@ -463,7 +443,7 @@ TEST_F(Drive, VolumeInformationShowsALongLabelAsDosDoes) {
 }
 
 TEST_F(Drive, VolumeInformationOfADriveWithoutLabelHasAnEmptyName) {
-  OPTIONS.env.erase("YPC_LABELS");
+  SETTINGS.erase("YPC_LABELS");
   LIVE([] {
     Y_DINFREC info{};
     std::fill(info.NAME, info.NAME + Y_LABELSIZE, 'x');
@@ -475,8 +455,8 @@ TEST_F(Drive, VolumeInformationOfADriveWithoutLabelHasAnEmptyName) {
 
 TEST_F(Drive, VolumeInformationOfADisketteDrive) {
   TempDir diskette;
-  OPTIONS.env["YPC_DRIVES"] = "A=" + diskette.path();
-  OPTIONS.env["YPC_FLOPPY"] = "A";
+  SETTINGS["YPC_DRIVES"] = "A=" + diskette.path();
+  SETTINGS["YPC_FLOPPY"] = "A";
   LIVE([] {
     Y_DINFREC info{};
     ASSERT_EQ(Y_DINFO("A:", &info), 0);

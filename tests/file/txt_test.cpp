@@ -55,8 +55,7 @@ LONG TELL(HANDLE h) {
 const LINE EOFLINE{Y_EEOF, ""};
 LINE OK(const std::string &text) { return {0, text}; }
 
-// ---- Reading
-// ------------------------------------------------------------------
+// ---- Reading --------------------------------------------------------------
 
 struct READCASE {
   const char *NAME;
@@ -188,8 +187,7 @@ TEST_F(Filing, ReadOfALineGivesItsLengthThroughYRead) {
   });
 }
 
-// ---- Writing
-// ------------------------------------------------------------------
+// ---- Writing --------------------------------------------------------------
 
 TEST_F(Filing, WritesEachLineWithCrLf) {
   life([] {
@@ -231,8 +229,7 @@ TEST_F(Filing, AppendWritesBehindTheLastLine) {
   EXPECT_EQ(read("DATA.TXT"), "abc\r\ndef\r\nghi\r\n");
 }
 
-// ---- Tell and move
-// ------------------------------------------------------------
+// ---- Tell and move --------------------------------------------------------
 
 TEST_F(Filing, TellGivesTheStartOfTheLastLineAndMoveReturnsToIt) {
   write("DATA.TXT", "abc\r\ndef\r\nghi\r\n");
@@ -310,8 +307,7 @@ TEST_F(Filing, LinesWrittenAfterARewindReadBack) {
   });
 }
 
-// ---- Services handed down
-// ------------------------------------------------------
+// ---- Services handed down -------------------------------------------------
 
 TEST_F(Filing, OtherServicesReachTheBinaryDevice) {
   write("DATA.TXT", "abc\r\ndef\r\n");
@@ -329,8 +325,7 @@ TEST_F(Filing, OtherServicesReachTheBinaryDevice) {
   EXPECT_EQ(read("DATA.TXT"), "abc\r\n");
 }
 
-// ---- Failing disks
-// ------------------------------------------------------------
+// ---- Failing disks --------------------------------------------------------
 
 TEST_F(Filing, ReadErrorUnderTheLayerIsTheReadsStatus) {
   write("DATA.TXT", "abc\r\ndef\r\n");

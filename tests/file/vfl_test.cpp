@@ -1,15 +1,8 @@
 // The volume and node listings: the drives of machines with and without a
 // second letter for their diskette drive, a DOS without the drive map, and
 // the one node.
-#include "life.h"
+#include "filing.h"
 
-#include "file/y_file.h"
-#include "io/y_io.h"
-#include "mem/y_mem.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,18 +11,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-ytest::LifeResult LIVE(const std::function<void()> &body,
-                       const ytest::LifeOptions &options = {}) {
-  ytest::LifeResult life = ytest::RunLife(
-      [&] {
-        Y_INST(&Y_FILE);
-        body();
-        return INT{0};
-      },
-      options);
-  EXPECT_EQ(life.exitCode, 0) << life.out << life.err;
-  return life;
-}
+class VolumeListing : public filing::Filing {};
+class NodeListing : public filing::Filing {};
+class Listings : public filing::Filing {};
 
 // Every name up to the end, which is read twice.
 Names READALL(HANDLE handle, Y_ARG record = 0) {
@@ -64,7 +48,7 @@ Names EVERYLETTER() {
   return all;
 }
 
-TEST(VolumeListing, GivesEachDriveUnderTheLetterItHasNow) {
+TEST_F(VolumeListing, GivesEachDriveUnderTheLetterItHasNow) {
   const Machine machines[] = {
       {"fixed disks only", {}, {"C:", "Z:"}},
       {"a diskette drive", {{"YPC_DRIVES", "A="}}, {"A:", "C:", "Z:"}},
@@ -81,23 +65,22 @@ TEST(VolumeListing, GivesEachDriveUnderTheLetterItHasNow) {
   };
   ytest::TempDir diskette;
   for (const Machine &m : machines) {
-    ytest::LifeOptions options;
-    options.env = m.SETTINGS;
-    if (options.env.count("YPC_DRIVES"))
-      options.env["YPC_DRIVES"] += diskette.path();
-    ytest::LifeResult life = LIVE(
+    std::map<std::string, std::string> settings = m.SETTINGS;
+    if (settings.count("YPC_DRIVES"))
+      settings["YPC_DRIVES"] += diskette.path();
+    ytest::LifeResult result = life(
         [&] {
           EXPECT_EQ(LIST("VFL:", 0), m.VOLUMES) << m.WHAT;
           EXPECT_EQ(LIST("", Y_OMVOLUME), m.VOLUMES) << m.WHAT;
           EXPECT_EQ(LIST("vfl:any name at all", 0), m.VOLUMES) << m.WHAT;
         },
-        options);
-    EXPECT_FALSE(life.failed) << m.WHAT;
+        "", settings);
+    EXPECT_FALSE(result.failed) << m.WHAT;
   }
 }
 
-TEST(VolumeListing, DoesNotTouchTheLastSystemError) {
-  LIVE([] {
+TEST_F(VolumeListing, DoesNotTouchTheLastSystemError) {
+  life([] {
     HANDLE handle = 0;
     ASSERT_EQ(Y_OPEN(&handle, "VFL:", 0), 0);
     Y_OSERR = 12345;
@@ -109,15 +92,15 @@ TEST(VolumeListing, DoesNotTouchTheLastSystemError) {
 
 // ---- Nodes ----------------------------------------------------------------
 
-TEST(NodeListing, GivesTheLocalNodeOnce) {
-  LIVE([] {
+TEST_F(NodeListing, GivesTheLocalNodeOnce) {
+  life([] {
     EXPECT_EQ(LIST("NFL:", 0), Names{"LOC::"});
     EXPECT_EQ(LIST("C:\\ANYTHING", Y_OMNODE), Names{"LOC::"});
   });
 }
 
-TEST(NodeListing, DescribesTheNodeWhenARecordIsGiven) {
-  LIVE([] {
+TEST_F(NodeListing, DescribesTheNodeWhenARecordIsGiven) {
+  life([] {
     HANDLE handle = 0;
     ASSERT_EQ(Y_OPEN(&handle, "NFL:", 0), 0);
     Y_NINFREC info{7, 7, 7};
@@ -129,8 +112,8 @@ TEST(NodeListing, DescribesTheNodeWhenARecordIsGiven) {
   });
 }
 
-TEST(NodeListing, NodeInformationCompletesAStatusWordLikeARequest) {
-  LIVE([] {
+TEST_F(NodeListing, NodeInformationCompletesAStatusWordLikeARequest) {
+  life([] {
     Y_NINFREC info{};
     INT status = Y_EPENDING;
     Y_NINFOASYNC("LOC::", &info, &status);
@@ -146,8 +129,8 @@ TEST(NodeListing, NodeInformationCompletesAStatusWordLikeARequest) {
 
 const TEXT *const LISTINGS[] = {"DFL:", "VFL:", "NFL:"};
 
-TEST(Listings, RefuseWritesAndReleaseTheirRecordOnClose) {
-  LIVE([] {
+TEST_F(Listings, RefuseWritesAndReleaseTheirRecordOnClose) {
+  life([] {
     for (const TEXT *device : LISTINGS) {
       INT blocks = Y_ALLCNT();
       HANDLE handle = 0;
@@ -159,8 +142,8 @@ TEST(Listings, RefuseWritesAndReleaseTheirRecordOnClose) {
   });
 }
 
-TEST(Listings, OpenWithoutHeapFailsAndLeavesTheHandle) {
-  LIVE([] {
+TEST_F(Listings, OpenWithoutHeapFailsAndLeavesTheHandle) {
+  life([] {
     std::vector<void *> taken;
     for (UINT size = 0x8000; size >= 2; size /= 2)
       while (void *p = Y_ALLOC(size))

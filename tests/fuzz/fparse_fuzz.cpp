@@ -14,11 +14,6 @@
 
 namespace {
 
-void Check(bool holds) {
-  if (!holds)
-    __builtin_trap();
-}
-
 bool ACCEPTED(INT result) {
   return result == 0 || result == Y_ENOFS || result == Y_EBADNAME ||
          result == Y_ENODEV || result == Y_ENODIR;
@@ -26,16 +21,16 @@ bool ACCEPTED(INT result) {
 
 void CheckSpecification(const TEXT *spec, const UBYTE *lengths) {
   std::size_t length = std::strlen(spec);
-  Check(length < Y_FSPECSIZE);
-  Check(lengths[Y_FLNODE] == 5);
-  Check(spec[3] == ':' && spec[4] == ':');
+  FUZZ_CHECK(length < Y_FSPECSIZE);
+  FUZZ_CHECK(lengths[Y_FLNODE] == 5);
+  FUZZ_CHECK(spec[3] == ':' && spec[4] == ':');
   std::size_t parts = 0;
   for (int i = Y_FLNODE; i <= Y_FLEXT; ++i)
     parts += lengths[i];
-  Check(parts == length);
-  Check((lengths[Y_FLFLAGS] & ~(Y_FWILD | Y_FWILDNAME | Y_FWILDEXT)) == 0);
+  FUZZ_CHECK(parts == length);
+  FUZZ_CHECK((lengths[Y_FLFLAGS] & ~(Y_FWILD | Y_FWILDNAME | Y_FWILDEXT)) == 0);
   const TEXT *extension = spec + parts - lengths[Y_FLEXT];
-  Check(lengths[Y_FLEXT] == 0 || extension[0] == '.');
+  FUZZ_CHECK(lengths[Y_FLEXT] == 0 || extension[0] == '.');
 }
 
 } // namespace
@@ -62,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   std::unique_ptr<UBYTE[]> lengths(new UBYTE[Y_FLCOUNT]);
   const TEXT *def = hasDefault ? defaults.c_str() : nullptr;
   INT result = Y_FPARSE(nameCopy.get(), def, out.get(), lengths.get());
-  Check(ACCEPTED(result));
-  Check(std::memcmp(nameCopy.get(), name.c_str(), name.size() + 1) == 0);
+  FUZZ_CHECK(ACCEPTED(result));
+  FUZZ_CHECK(std::memcmp(nameCopy.get(), name.c_str(), name.size() + 1) == 0);
   if (result == 0)
     CheckSpecification(out.get(), lengths.get());
 
@@ -74,10 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   std::unique_ptr<UBYTE[]> inPlaceLengths(new UBYTE[Y_FLCOUNT]);
   INT inPlaceResult =
       Y_FPARSE(inPlace.get(), def, inPlace.get(), inPlaceLengths.get());
-  Check(inPlaceResult == result);
+  FUZZ_CHECK(inPlaceResult == result);
   if (result == 0) {
-    Check(std::strcmp(inPlace.get(), out.get()) == 0);
-    Check(std::memcmp(inPlaceLengths.get(), lengths.get(), Y_FLCOUNT) == 0);
+    FUZZ_CHECK(std::strcmp(inPlace.get(), out.get()) == 0);
+    FUZZ_CHECK(std::memcmp(inPlaceLengths.get(), lengths.get(), Y_FLCOUNT) ==
+               0);
   }
   return 0;
 }

@@ -14,6 +14,13 @@
 #include <cstdlib>
 #include <string>
 
+// A property of the target that must hold: the run stops at once when it
+// does not.
+inline void FUZZ_CHECK(bool holds) {
+  if (!holds)
+    __builtin_trap();
+}
+
 inline void FUZZ_STARTMACHINE() {
   std::string error;
   if (!PC_LOADSETTINGS(error)) {

@@ -21,11 +21,6 @@
 
 namespace {
 
-void Check(bool holds) {
-  if (!holds)
-    __builtin_trap();
-}
-
 int OPENDOSHANDLES() {
   int n = 0;
   for (UWORD h = 0; h < DOS_MAXHANDLES; ++h)
@@ -80,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   INT blocks = Y_ALLCNT();
   int handles = OPENDOSHANDLES();
   HANDLE h = 0;
-  Check(Y_OPEN(&h, "F.TXT", Y_OMTEXT) == 0);
+  FUZZ_CHECK(Y_OPEN(&h, "F.TXT", Y_OMTEXT) == 0);
   // Every read with a capacity of 0 or more consumes a byte or ends at the
   // end of the file.
   std::size_t reads = 0, limit = (contentSize + 2) * (n + 1);
@@ -91,17 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     std::unique_ptr<TEXT[]> buffer(new TEXT[room]);
     INT length = capacity;
     INT status = Y_IOW(h, Y_IOREAD, Y_PTRARG(buffer.get()), Y_PTRARG(&length));
-    Check(VALIDSTATUS(status, capacity));
-    Check(length >= 0 && static_cast<std::size_t>(length) <= room &&
-          length <= Y_MAXLINE);
+    FUZZ_CHECK(VALIDSTATUS(status, capacity));
+    FUZZ_CHECK(length >= 0 && static_cast<std::size_t>(length) <= room &&
+               length <= Y_MAXLINE);
     atEnd = status == Y_EEOF;
   }
   bool anyCapacity = false;
   for (INT c : capacities)
     anyCapacity = anyCapacity || c >= 0;
-  Check(atEnd || !anyCapacity);
-  Check(Y_CLOSE(h) == 0);
-  Check(Y_ALLCNT() == blocks);
-  Check(OPENDOSHANDLES() == handles);
+  FUZZ_CHECK(atEnd || !anyCapacity);
+  FUZZ_CHECK(Y_CLOSE(h) == 0);
+  FUZZ_CHECK(Y_ALLCNT() == blocks);
+  FUZZ_CHECK(OPENDOSHANDLES() == handles);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "mem/y_mem.h"
 #include "msdos/y_msdos.h"
 
+#include "heap_region.h"
 #include "life.h"
 
 #include <algorithm>
@@ -21,16 +22,6 @@ void INLIFE(const std::function<void()> &body) {
     return INT(0);
   });
   EXPECT_EQ(life.exitCode, 0) << life.out;
-}
-
-struct REGION {
-  UWORD BASE;
-  UWORD TOP; // the guard word
-};
-REGION HEAPREGION() {
-  void *base = nullptr;
-  UINT size = Y_ALLSPACE(&base);
-  return {Y_OFF(base), UWORD(Y_OFF(base) + size)};
 }
 
 struct BLOCK {
@@ -59,7 +50,10 @@ std::vector<BLOCK> BLOCKS() {
   return walked.LIST;
 }
 
-UWORD BLOCKOF(const void *p) { return UWORD(Y_OFF(p) - 2); }
+// The heap as one free block, as it is before any allocation.
+std::vector<BLOCK> ALLFREE(REGION r) {
+  return {{r.BASE, false, UINT(r.TOP - r.BASE)}};
+}
 
 TEST(Heap, StartsAsOneFreeBlockBehindTheStaticArea) {
   INLIFE([] {
@@ -67,8 +61,7 @@ TEST(Heap, StartsAsOneFreeBlockBehindTheStaticArea) {
     EXPECT_EQ(r.BASE, Y_STATICTOP);
     EXPECT_EQ(r.TOP, STACKFRAMEBASE - 2);
     EXPECT_EQ(Y_PEEKW(r.TOP), 0xA5A5);
-    EXPECT_EQ(BLOCKS(),
-              (std::vector<BLOCK>{{r.BASE, false, UINT(r.TOP - r.BASE)}}));
+    EXPECT_EQ(BLOCKS(), ALLFREE(r));
   });
 }
 
@@ -98,8 +91,7 @@ TEST(Heap, InitialisingWithoutARegionForgetsEveryAllocation) {
     EXPECT_EQ(Y_AINIT(nullptr, nullptr), ULONG(r.TOP - r.BASE));
     EXPECT_EQ(Y_PEEKW(r.TOP), 0x1234);
     Y_POKEW(r.TOP, 0xA5A5);
-    EXPECT_EQ(BLOCKS(),
-              (std::vector<BLOCK>{{r.BASE, false, UINT(r.TOP - r.BASE)}}));
+    EXPECT_EQ(BLOCKS(), ALLFREE(r));
   });
 }
 
@@ -160,13 +152,12 @@ TEST(Heap, AFreeBlockTooSmallToSplitIsHandedOutWhole) {
 TEST(Heap, ReleasesInAnyOrderMergeBackIntoOneBlock) {
   INLIFE([] {
     REGION r = HEAPREGION();
-    const std::vector<BLOCK> empty{{r.BASE, false, UINT(r.TOP - r.BASE)}};
     std::vector<int> order{0, 1, 2};
     do {
       void *blocks[] = {Y_ALLOC(10), Y_ALLOC(20), Y_ALLOC(30)};
       for (int i : order)
         Y_FREE(blocks[i]);
-      EXPECT_EQ(BLOCKS(), empty) << order[0] << order[1] << order[2];
+      EXPECT_EQ(BLOCKS(), ALLFREE(r)) << order[0] << order[1] << order[2];
     } while (std::next_permutation(order.begin(), order.end()));
   });
 }
@@ -209,6 +200,8 @@ std::vector<UBYTE> BYTES(const void *p, UINT n) {
   auto *b = static_cast<const UBYTE *>(p);
   return {b, b + n};
 }
+// The first ten bytes that NUMBER writes.
+const std::vector<UBYTE> ONETOTEN{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 TEST(Realloc, GrowsInPlaceOverTheFreeBlockBehind) {
   INLIFE([] {
@@ -227,8 +220,7 @@ TEST(Realloc, GrowsInPlaceOverTheFreeBlockBehind) {
     for (auto c : cases) {
       EXPECT_EQ(Y_REALLOC(a, c.ASKED), a);
       EXPECT_EQ(Y_ALEN(a), c.USABLE);
-      EXPECT_EQ(BYTES(a, 10),
-                (std::vector<UBYTE>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+      EXPECT_EQ(BYTES(a, 10), ONETOTEN);
     }
     EXPECT_EQ(Y_ALLCNT(), 2);
   });
@@ -242,8 +234,7 @@ TEST(Realloc, MovesWhenTheBlockBehindIsInUse) {
     void *q = Y_REALLOC(a, 100);
     ASSERT_NE(q, nullptr);
     EXPECT_NE(q, a);
-    EXPECT_EQ(BYTES(q, 10),
-              (std::vector<UBYTE>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(BYTES(q, 10), ONETOTEN);
     EXPECT_EQ(BLOCKS().front(), (BLOCK{BLOCKOF(a), false, 12}));
     EXPECT_EQ(Y_ALLCNT(), 2);
   });
@@ -258,8 +249,7 @@ TEST(Realloc, FailingToGrowKeepsTheBlock) {
     std::vector<BLOCK> before = BLOCKS();
     EXPECT_EQ(Y_REALLOC(a, UINT(r.TOP - r.BASE)), nullptr);
     EXPECT_EQ(BLOCKS(), before);
-    EXPECT_EQ(BYTES(a, 10),
-              (std::vector<UBYTE>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(BYTES(a, 10), ONETOTEN);
   });
 }
 

@@ -4,23 +4,13 @@
 #include "msdos/y_msdos.h"
 #include "pc.h"
 
+#include "heap_region.h"
 #include "life.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
-
-struct REGION {
-  UWORD BASE;
-  UWORD TOP; // the guard word
-};
-REGION HEAPREGION() {
-  void *base = nullptr;
-  UINT size = Y_ALLSPACE(&base);
-  return {Y_OFF(base), UWORD(Y_OFF(base) + size)};
-}
-UWORD BLOCKOF(const void *p) { return UWORD(Y_OFF(p) - 2); }
 
 // Where the damage is expected to be found, checked by an exit routine once
 // the panic is on its way out; the routine then shows HEAPSTAT.
@@ -50,7 +40,12 @@ struct DAMAGE {
   const char *PANIC = "21 10";
 };
 
-void GUARDSMASHED() { Y_POKEW(HEAPREGION().TOP, 0xA5A4); }
+// Overwrites the guard word, where the damage is then to be found.
+void SMASHGUARD() {
+  UWORD guard = HEAPREGION().TOP;
+  Y_POKEW(guard, 0xA5A4);
+  FOUNDAT(guard);
+}
 
 const DAMAGE CASES[] = {
     {"ReleaseBelowTheHeap", HEAP_BADBLOCK,
@@ -199,29 +194,25 @@ const DAMAGE CASES[] = {
      }},
     {"WalkOverASmashedGuard", HEAP_WALKGUARD,
      [] {
-       GUARDSMASHED();
-       FOUNDAT(HEAPREGION().TOP);
+       SMASHGUARD();
        Y_ALLCHK();
      }},
     {"ReleaseOverASmashedGuard", HEAP_BLOCKGUARD,
      [] {
        void *p = Y_ALLOC(10);
-       GUARDSMASHED();
-       FOUNDAT(HEAPREGION().TOP);
+       SMASHGUARD();
        Y_FREE(p);
      }},
     {"LengthOverASmashedGuard", HEAP_BLOCKGUARD,
      [] {
        void *p = Y_ALLOC(10);
-       GUARDSMASHED();
-       FOUNDAT(HEAPREGION().TOP);
+       SMASHGUARD();
        Y_ALEN(p);
      }},
     {"ResizeOverASmashedGuard", HEAP_BLOCKGUARD,
      [] {
        void *p = Y_ALLOC(10);
-       GUARDSMASHED();
-       FOUNDAT(HEAPREGION().TOP);
+       SMASHGUARD();
        Y_REALLOC(p, 4);
      }},
     {"DeletingMoreThanTheBlockHolds", 0, [] { Y_ADJUST(Y_ALLOC(6), 0, -7); },

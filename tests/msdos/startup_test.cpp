@@ -29,7 +29,7 @@ TEST(StartUp, LaysOutTheFullDataSegment) {
     EXPECT_EQ(STACKFRMPTR, STACKFRAMEBASE);
     EXPECT_EQ(Y_NPTRCHK(), 0x5555);
     EXPECT_EQ(Y_PEEKW(STACKFRAMEBASE - 2), 0xA5A5); // the guard word
-    EXPECT_EQ(Y_PEEKW(STACKFRAMEBASE), 0x5555);      // the stack fill
+    EXPECT_EQ(Y_PEEKW(STACKFRAMEBASE), 0x5555);     // the stack fill
     EXPECT_EQ(Y_PEEKW(0xFFF0 - 2), 0x5555);
     UBYTE *base = nullptr;
     EXPECT_EQ(Y_ALLSPACE(reinterpret_cast<void **>(&base)),

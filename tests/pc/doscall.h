@@ -1,18 +1,22 @@
-// DOS calls for the handle tests: INT 21h with the registers set, and host
-// files opened straight into the handle table.
+// DOS calls for the stand-in's tests: INT 21h with the registers set, whole
+// files read by DOS name, and host files opened straight into the handle
+// table.
 #pragma once
 
 #include "dos_handles.h"
 #include "host.h"
 #include "life.h"
+#include "pc_host.h"
 #include "pc_internal.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace doscall {
 
@@ -39,10 +43,25 @@ inline ytest::LifeOptions WITHINPUT(const std::string &input) {
   options.input = input;
   return options;
 }
-inline ytest::LifeOptions INDIR(const std::string &cwd) {
+inline ytest::LifeOptions INDIR(const std::string &cwd,
+                                std::map<std::string, std::string> env = {}) {
   ytest::LifeOptions options;
   options.cwd = cwd;
+  options.env = std::move(env);
   return options;
+}
+
+inline ytest::LifeOptions WITHARGS(std::vector<std::string> args) {
+  ytest::LifeOptions options;
+  options.args = std::move(args);
+  return options;
+}
+
+// INT 21h with the registers in `r`, left as DOS left them; 0 or the DOS
+// error.
+inline UWORD CALL(Y_REGS &r) {
+  UWORD flags = PC_INT(0x21, &r);
+  return (flags & PC_CF) ? static_cast<UWORD>(r.AX) : 0;
 }
 
 inline Reply INT21(UBYTE function, UBYTE al, Y_ARG bx = 0, Y_ARG cx = 0,
@@ -71,6 +90,29 @@ inline ULONG POSITION(const Reply &r) {
   return (static_cast<ULONG>(r.DX) << 16) | r.AX;
 }
 
+// Reads from the pointer to the end, or to the first failing read.
+inline std::string READALL(UWORD handle) {
+  std::string bytes;
+  char buffer[64];
+  for (;;) {
+    Reply r = READ(handle, buffer, sizeof buffer);
+    if (!r.OK || r.AX == 0)
+      return bytes;
+    bytes.append(buffer, r.AX);
+  }
+}
+
+// The content of a file opened by DOS name for reading, or the open's error
+// as "error N".
+inline std::string CONTENT(const std::string &name) {
+  Reply open = INT21(0x3D, 0, 0, 0, Y_PTRARG(name.c_str()));
+  if (!open.OK)
+    return "error " + std::to_string(open.AX);
+  std::string bytes = READALL(open.AX);
+  EXPECT_TRUE(CLOSE(open.AX).OK) << name;
+  return bytes;
+}
+
 // Reads up to `count` bytes; empty when the read fails.
 inline std::string READTEXT(UWORD handle, UWORD count) {
   std::string buffer(count, '\0');
@@ -80,34 +122,49 @@ inline std::string READTEXT(UWORD handle, UWORD count) {
   return buffer;
 }
 
-// A host file opened with a DOS access code and installed as a handle.
-inline UWORD OPENHOST(const std::string &path, UBYTE access = DOS_READWRITE) {
-  static const int FLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
-  int fd = HOST_OPEN(path.c_str(), FLAGS[access]);
-  EXPECT_GE(fd, 0) << path;
-  DOS_FILESPEC spec;
-  spec.FD = fd;
-  spec.ACCESS = access;
-  spec.PATH = path;
+// Installs `spec` as a handle, expecting DOS to take it.
+inline UWORD INSTALL(const DOS_FILESPEC &spec) {
   UWORD handle = 0;
   EXPECT_EQ(DOS_NEWHANDLE(spec, &handle), 0);
   return handle;
+}
+
+// A host file opened with a DOS access code and installed as a handle.
+inline UWORD OPENHOST(const std::string &path, UBYTE access = DOS_READWRITE) {
+  static const int FLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  DOS_FILESPEC spec;
+  spec.FD = HOST_OPEN(path.c_str(), FLAGS[access]);
+  EXPECT_GE(spec.FD, 0) << path;
+  spec.ACCESS = access;
+  spec.PATH = path;
+  return INSTALL(spec);
 }
 
 inline UWORD OPENDEVICE(DOS_KIND kind) {
   DOS_FILESPEC spec;
   spec.KIND = kind;
   spec.ACCESS = DOS_READWRITE;
-  UWORD handle = 0;
-  EXPECT_EQ(DOS_NEWHANDLE(spec, &handle), 0);
-  return handle;
+  return INSTALL(spec);
 }
 
-// Makes the stand-in report another DOS version from here on.
+// The error with which DOS refuses a host file opened for reading (0 when
+// it takes it); a refused descriptor is closed again.
+inline UWORD REFUSAL(const std::string &path) {
+  DOS_FILESPEC spec;
+  spec.FD = HOST_OPEN(path.c_str(), O_RDONLY);
+  UWORD handle = 0;
+  UWORD error = DOS_NEWHANDLE(spec, &handle);
+  if (error)
+    HOST_CLOSE(spec.FD);
+  return error;
+}
+
+// Makes the stand-in report another DOS version ("major.minor") from here
+// on.
 inline void BECOMEDOS(const char *version) {
-  ::setenv("YPC_DOS", version, 1);
-  std::string error;
-  ASSERT_TRUE(PC_LOADSETTINGS(error)) << error;
+  unsigned major = 0, minor = 0;
+  ASSERT_EQ(std::sscanf(version, "%u.%u", &major, &minor), 2) << version;
+  PC_SETDOSVERSION(static_cast<UBYTE>(major), static_cast<UBYTE>(minor));
 }
 
 } // namespace doscall

@@ -1,8 +1,7 @@
 // The directory search and the disk functions over host directories, seen
 // by a program: find first and next, the disk transfer address, free space,
 // device parameters, the drive map and volume labels.
-#include "life.h"
-#include "pc.h"
+#include "doscall.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +11,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+using namespace doscall;
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr UWORD NOMOREFILES = 18;
-
-UWORD Dos(Y_REGS &r) {
-  UWORD flags = PC_INT(0x21, &r);
-  return (flags & PC_CF) ? static_cast<UWORD>(r.AX) : 0;
-}
 
 struct Found {
   std::string NAME;
@@ -41,7 +37,7 @@ void SetDta(UBYTE *dta) {
   r.AX = 0x1A00;
   r.DX = Y_PTRARG(dta);
   r.DS = PC_DS();
-  ASSERT_EQ(Dos(r), 0);
+  ASSERT_EQ(CALL(r), 0);
 }
 
 UWORD FindFirst(const char *pattern, UWORD mask) {
@@ -49,13 +45,13 @@ UWORD FindFirst(const char *pattern, UWORD mask) {
   r.AX = 0x4E00;
   r.CX = mask;
   r.DX = Y_PTRARG(pattern);
-  return Dos(r);
+  return CALL(r);
 }
 
 UWORD FindNext() {
   Y_REGS r{};
   r.AX = 0x4F00;
-  return Dos(r);
+  return CALL(r);
 }
 
 // Every entry that a search delivers, or the error of its find first.
@@ -83,32 +79,6 @@ std::vector<std::string> Names(const std::vector<Found> &found) {
   return names;
 }
 
-std::string Content(const std::string &name) {
-  Y_REGS r{};
-  r.AX = 0x3D00;
-  r.DX = Y_PTRARG(name.c_str());
-  if (UWORD error = Dos(r))
-    return "error " + std::to_string(error);
-  UWORD h = static_cast<UWORD>(r.AX);
-  std::string bytes;
-  char buffer[64];
-  for (;;) {
-    r = {};
-    r.AX = 0x3F00;
-    r.BX = h;
-    r.CX = sizeof buffer;
-    r.DX = Y_PTRARG(buffer);
-    if (Dos(r) || r.AX == 0)
-      break;
-    bytes.append(buffer, r.AX);
-  }
-  r = {};
-  r.AX = 0x3E00;
-  r.BX = h;
-  Dos(r);
-  return bytes;
-}
-
 // 0 or the error; the registers as DOS left them in `r`.
 UWORD Ioctl(UBYTE subfunction, UBYTE drive, Y_REGS &r, UWORD cx = 0,
             void *block = nullptr) {
@@ -117,16 +87,14 @@ UWORD Ioctl(UBYTE subfunction, UBYTE drive, Y_REGS &r, UWORD cx = 0,
   r.BX = drive;
   r.CX = cx;
   r.DX = Y_PTRARG(block);
-  return Dos(r);
+  return CALL(r);
 }
 
+// Lives in `cwd`, with host times read as UTC.
 ytest::LifeOptions Options(const std::string &cwd,
                            std::map<std::string, std::string> env = {}) {
-  ytest::LifeOptions o;
-  o.cwd = cwd;
-  o.env = std::move(env);
-  o.env["TZ"] = "UTC";
-  return o;
+  env["TZ"] = "UTC";
+  return INDIR(cwd, std::move(env));
 }
 
 void Stamp(const std::string &path, time_t when) {
@@ -164,20 +132,14 @@ protected:
 
   void Life(const std::function<void()> &body,
             std::map<std::string, std::string> env = {}) {
-    ytest::LifeResult r = ytest::RunLife(
-        [&] {
-          body();
-          return INT(0);
-        },
-        Options(C.path(), std::move(env)));
+    ytest::LifeResult r = LIVE(body, Options(C.path(), std::move(env)));
     EXPECT_EQ(r.exitCode, 0) << r.err;
   }
 
   ytest::TempDir C;
 };
 
-// ---- Find first and find next
-// --------------------------------------------------
+// ---- Find first and find next -----------------------------------------------
 
 TEST_F(DosDir, ListsARootInByteOrderOfTheHostNames) {
   const std::vector<Found> expected = {
@@ -280,11 +242,11 @@ TEST_F(DosDir, ListedNamesOpenTheListedFiles) {
   Life([&] {
     for (const Found &f : Search("*.*", 0x02)) {
       if (f.SIZE < 100) {
-        EXPECT_EQ(Content(f.NAME).size(), f.SIZE) << f.NAME;
+        EXPECT_EQ(CONTENT(f.NAME).size(), f.SIZE) << f.NAME;
       }
     }
-    EXPECT_EQ(Content("HIDDEN~1"), "hidden");
-    EXPECT_EQ(Content("LONGNA~1.TEX"), "long");
+    EXPECT_EQ(CONTENT("HIDDEN~1"), "hidden");
+    EXPECT_EQ(CONTENT("LONGNA~1.TEX"), "long");
   });
 }
 
@@ -328,7 +290,7 @@ TEST_F(DosDir, TheDiskTransferAddressStartsInTheProgramPrefix) {
   Life([&] {
     Y_REGS r{};
     r.AX = 0x2F00;
-    ASSERT_EQ(Dos(r), 0);
+    ASSERT_EQ(CALL(r), 0);
     EXPECT_EQ(r.BX, Y_PTRARG(PC_REALPTR(0x1000, 0x80)));
     EXPECT_EQ(r.ES, 0x1000u);
     ASSERT_EQ(FindFirst("data.txt", 0), 0);
@@ -337,7 +299,7 @@ TEST_F(DosDir, TheDiskTransferAddressStartsInTheProgramPrefix) {
     SetDta(mine);
     r = {};
     r.AX = 0x2F00;
-    ASSERT_EQ(Dos(r), 0);
+    ASSERT_EQ(CALL(r), 0);
     EXPECT_EQ(r.BX, Y_PTRARG(mine));
     EXPECT_EQ(r.ES, PC_DS());
   });
@@ -362,8 +324,7 @@ TEST_F(DosDir, VolumeLabelsComeFromTheSetting) {
       {{"YPC_LABELS", "C=Karvo Disk1"}});
 }
 
-// ---- Disks
-// ----------------------------------------------------------------------------
+// ---- Disks ------------------------------------------------------------------
 
 TEST_F(DosDir, FreeSpaceFitsDosWords) {
   struct statvfs host {};
@@ -373,7 +334,7 @@ TEST_F(DosDir, FreeSpaceFitsDosWords) {
     Y_REGS r{};
     r.AX = 0x3600;
     r.DX = 0;
-    ASSERT_EQ(Dos(r), 0);
+    ASSERT_EQ(CALL(r), 0);
     unsigned long long cluster = r.AX * r.CX;
     EXPECT_EQ(r.CX, 512u);
     EXPECT_TRUE(r.AX >= 1 && r.AX <= 64 && (r.AX & (r.AX - 1)) == 0) << r.AX;
@@ -386,7 +347,7 @@ TEST_F(DosDir, FreeSpaceFitsDosWords) {
     r = {};
     r.AX = 0x3600;
     r.DX = 17; // Q:
-    ASSERT_EQ(Dos(r), 0);
+    ASSERT_EQ(CALL(r), 0);
     EXPECT_EQ(r.AX, 0xFFFFu);
   });
 }
@@ -456,8 +417,8 @@ TEST_F(DosDir, BothLettersOfADisketteDriveReachIt) {
   ytest::WriteFile(a / "x.txt", "on a diskette");
   Life(
       [&] {
-        EXPECT_EQ(Content("A:X.TXT"), "on a diskette");
-        EXPECT_EQ(Content("B:\\x.txt"), "on a diskette");
+        EXPECT_EQ(CONTENT("A:X.TXT"), "on a diskette");
+        EXPECT_EQ(CONTENT("B:\\x.txt"), "on a diskette");
       },
       {{"YPC_DRIVES", "A=" + a.path()}, {"YPC_FLOPPY", "A"}});
 }
@@ -477,8 +438,7 @@ TEST_F(DosDir, MalformedSettingsStopTheRun) {
       {{{"YPC_DRIVEMAP", "maybe"}}, "YPC_DRIVEMAP"},
   };
   for (const Case &c : cases) {
-    ytest::LifeResult r =
-        ytest::RunLife([] { return INT(0); }, Options(C.path(), c.ENV));
+    ytest::LifeResult r = LIVE([] {}, Options(C.path(), c.ENV));
     EXPECT_EQ(r.exitCode, 1) << c.BLAMED;
     EXPECT_NE(r.err.find(c.BLAMED), std::string::npos) << r.err;
   }

@@ -2,6 +2,7 @@
 // reads the access code alone. The library does not start on DOS 2, so the
 // machine is built here without a program.
 #include "life.h"
+#include "pc_host.h"
 #include "pc_internal.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,14 @@ class Dos2 : public ::testing::Test {
 protected:
   void SetUp() override {
     ytest::WriteFile(C / "data.txt", "data");
-    ::setenv("YPC_DOS", "2.10", 1);
     ::setenv("YPC_DRIVES", ("C=" + C.path()).c_str(), 1);
     std::string error;
     ASSERT_TRUE(PC_LOADSETTINGS(error)) << error;
+    PC_SETDOSVERSION(2, 10);
     PC_RESETCPU();
     DOS_INSTALL();
   }
-  void TearDown() override {
-    ::unsetenv("YPC_DOS");
-    ::unsetenv("YPC_DRIVES");
-  }
+  void TearDown() override { ::unsetenv("YPC_DRIVES"); }
 
   // 0 or the DOS error; AX as DOS left it in `ax`.
   static UWORD Call(UWORD function, Y_ARG al, const char *path, UWORD &ax) {

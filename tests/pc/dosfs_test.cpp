@@ -1,9 +1,7 @@
 // The DOS file system over host directories, seen by a program: drives,
 // names and aliases, paths, devices, opening and creating, the current
 // drive and directory.
-#include "host.h"
-#include "life.h"
-#include "pc.h"
+#include "doscall.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +9,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace doscall;
+
 namespace {
 
 namespace fs = std::filesystem;
 
 // ---- DOS calls from inside a life -------------------------------------------
 
-constexpr UWORD DOS_OK = 0;
-
-// 0 or the DOS error code.
-UWORD Dos(Y_REGS &r) {
-  UWORD flags = PC_INT(0x21, &r);
-  return (flags & PC_CF) ? static_cast<UWORD>(r.AX) : DOS_OK;
-}
+constexpr UWORD NOERROR = 0;
 
 UWORD Open(const char *name, UBYTE al, UWORD &handle) {
   Y_REGS r{};
   r.AX = 0x3D00 | al;
   r.DX = Y_PTRARG(name);
-  UWORD error = Dos(r);
+  UWORD error = CALL(r);
   handle = error ? 0 : static_cast<UWORD>(r.AX);
   return error;
 }
@@ -40,65 +34,29 @@ UWORD Create(UBYTE function, const char *name, UWORD attributes,
   r.AX = function << 8;
   r.CX = attributes;
   r.DX = Y_PTRARG(name);
-  UWORD error = Dos(r);
+  UWORD error = CALL(r);
   handle = error ? 0 : static_cast<UWORD>(r.AX);
   return error;
 }
 
-void Close(UWORD handle) {
-  Y_REGS r{};
-  r.AX = 0x3E00;
-  r.BX = handle;
-  EXPECT_EQ(Dos(r), DOS_OK);
-}
-
-std::string ReadAll(UWORD handle) {
-  std::string bytes;
-  char buffer[64];
-  for (;;) {
-    Y_REGS r{};
-    r.AX = 0x3F00;
-    r.BX = handle;
-    r.CX = sizeof buffer;
-    r.DX = Y_PTRARG(buffer);
-    if (Dos(r) != DOS_OK || r.AX == 0)
-      return bytes;
-    bytes.append(buffer, r.AX);
-  }
-}
+void Close(UWORD handle) { EXPECT_TRUE(CLOSE(handle).OK) << handle; }
 
 UWORD Write(UWORD handle, const std::string &bytes) {
-  Y_REGS r{};
-  r.AX = 0x4000;
-  r.BX = handle;
-  r.CX = static_cast<UWORD>(bytes.size());
-  r.DX = Y_PTRARG(bytes.data());
-  return Dos(r);
+  Reply r = WRITE(handle, bytes);
+  return r.OK ? NOERROR : r.AX;
 }
 
 UWORD DeviceInfo(UWORD handle) {
-  Y_REGS r{};
-  r.AX = 0x4400;
-  r.BX = handle;
-  EXPECT_EQ(Dos(r), DOS_OK);
-  return static_cast<UWORD>(r.DX);
-}
-
-// The content of a file opened for reading, or the open's error as text.
-std::string Content(const char *name) {
-  UWORD h = 0;
-  if (UWORD error = Open(name, 0, h))
-    return "error " + std::to_string(error);
-  std::string bytes = ReadAll(h);
-  Close(h);
-  return bytes;
+  Reply r = INT21(0x44, 0x00, handle);
+  EXPECT_TRUE(r.OK) << handle;
+  return r.DX;
 }
 
 UWORD Chdir(const char *path) {
   Y_REGS r{};
   r.AX = 0x3B00;
   r.DX = Y_PTRARG(path);
-  return Dos(r);
+  return CALL(r);
 }
 
 // The current directory of a drive (0 = the current drive), or the error.
@@ -109,39 +67,25 @@ std::string Cwd(UBYTE drive) {
   r.AX = 0x4700;
   r.DX = drive;
   r.SI = Y_PTRARG(buffer);
-  if (UWORD error = Dos(r))
+  if (UWORD error = CALL(r))
     return "error " + std::to_string(error);
   EXPECT_EQ(r.AX, 0x0100u);
   return buffer;
 }
 
 UBYTE CurrentDrive() {
-  Y_REGS r{};
-  r.AX = 0x1900;
-  EXPECT_EQ(Dos(r), DOS_OK);
+  Reply r = INT21(0x19, 0);
+  EXPECT_TRUE(r.OK);
   return static_cast<UBYTE>(r.AX);
 }
 
 UBYTE SelectDrive(UBYTE drive) {
-  Y_REGS r{};
-  r.AX = 0x0E00;
-  r.DX = drive;
-  EXPECT_EQ(Dos(r), DOS_OK);
+  Reply r = INT21(0x0E, 0, 0, 0, drive);
+  EXPECT_TRUE(r.OK);
   return static_cast<UBYTE>(r.AX);
 }
 
-ytest::LifeOptions Options(const std::string &cwd,
-                           std::map<std::string, std::string> env = {},
-                           std::vector<std::string> args = {}) {
-  ytest::LifeOptions o;
-  o.cwd = cwd;
-  o.env = std::move(env);
-  o.args = std::move(args);
-  return o;
-}
-
-// ---- Host trees
-// ---------------------------------------------------------------
+// ---- Host trees -------------------------------------------------------------
 
 // Builds host entries under `root`: a name ending in "/" is a directory,
 // any other a file with the given content.
@@ -178,12 +122,7 @@ protected:
 
   ytest::LifeResult Life(const std::function<void()> &body,
                          std::map<std::string, std::string> env = {}) {
-    ytest::LifeResult r = ytest::RunLife(
-        [&] {
-          body();
-          return INT(0);
-        },
-        Options(C.path(), std::move(env)));
+    ytest::LifeResult r = LIVE(body, INDIR(C.path(), std::move(env)));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r;
   }
@@ -199,8 +138,7 @@ protected:
   ytest::TempDir C;
 };
 
-// ---- Opening existing files
-// -----------------------------------------------------
+// ---- Opening existing files -------------------------------------------------
 
 TEST_F(DosFs, OpensByDosNames) {
   struct Case {
@@ -228,7 +166,7 @@ TEST_F(DosFs, OpensByDosNames) {
   };
   Life([&] {
     for (const Case &c : cases)
-      EXPECT_EQ(Content(c.PATH), c.CONTENT) << c.PATH;
+      EXPECT_EQ(CONTENT(c.PATH), c.CONTENT) << c.PATH;
   });
 }
 
@@ -268,7 +206,7 @@ TEST_F(DosFs, OpenErrors) {
   };
   Life([&] {
     for (const Case &c : cases)
-      EXPECT_EQ(Content(c.PATH.c_str()), "error " + std::to_string(c.ERROR))
+      EXPECT_EQ(CONTENT(c.PATH.c_str()), "error " + std::to_string(c.ERROR))
           << c.PATH;
   });
 }
@@ -279,7 +217,7 @@ TEST_F(DosFs, AccessAndSharingCodes) {
   Life([&] {
     for (UBYTE al : valid) {
       UWORD h = 0;
-      EXPECT_EQ(Open("data.txt", al, h), DOS_OK) << int(al);
+      EXPECT_EQ(Open("data.txt", al, h), NOERROR) << int(al);
       Close(h);
     }
     for (UBYTE al : invalid) {
@@ -295,8 +233,8 @@ TEST_F(DosFs, ReadOnlyFilesRefuseWriting) {
     EXPECT_EQ(Open("ro.txt", 1, h), 5);
     EXPECT_EQ(Open("ro.txt", 2, h), 5);
     EXPECT_EQ(Create(0x3C, "ro.txt", 0, h), 5);
-    EXPECT_EQ(Content("ro.txt"), "kept");
-    ASSERT_EQ(Open("data.txt", 0, h), DOS_OK);
+    EXPECT_EQ(CONTENT("ro.txt"), "kept");
+    ASSERT_EQ(Open("data.txt", 0, h), NOERROR);
     EXPECT_EQ(Write(h, "x"), 5); // a handle opened for reading
     Close(h);
   });
@@ -307,9 +245,9 @@ TEST_F(DosFs, ReadOnlyFilesRefuseWriting) {
 TEST_F(DosFs, CollidingHostNamesAreChosenByByteOrder) {
   Build(C.path(), {{"DATA.TXT", "upper"}, {"Data.txt", "mixed"}});
   Life([&] {
-    EXPECT_EQ(Content("data.txt"), "upper");
-    EXPECT_EQ(Content("DATA~1.TXT"), "mixed");
-    EXPECT_EQ(Content("DATA~2.TXT"), "data");
+    EXPECT_EQ(CONTENT("data.txt"), "upper");
+    EXPECT_EQ(CONTENT("DATA~1.TXT"), "mixed");
+    EXPECT_EQ(CONTENT("DATA~2.TXT"), "data");
   });
 }
 
@@ -318,8 +256,8 @@ TEST_F(DosFs, SymbolicLinksAreFollowedButDotDotIsTextual) {
   Build(outside.path(), {{"far.txt", "far"}});
   fs::create_directory_symlink(outside.path(), C / "link");
   Life([&] {
-    EXPECT_EQ(Content("link\\far.txt"), "far");
-    EXPECT_EQ(Content("link\\..\\data.txt"), "data");
+    EXPECT_EQ(CONTENT("link\\far.txt"), "far");
+    EXPECT_EQ(CONTENT("link\\..\\data.txt"), "data");
   });
 }
 
@@ -331,15 +269,14 @@ TEST_F(DosFs, FilesThatDosCannotDescribeAreRefused) {
   ASSERT_EQ(::mkfifo((C / "pipe").c_str(), 0666), 0);
   Life([&] {
     UWORD h = 0;
-    EXPECT_EQ(Open("edge.dat", 0, h), DOS_OK);
+    EXPECT_EQ(Open("edge.dat", 0, h), NOERROR);
     Close(h);
     EXPECT_EQ(Open("huge.dat", 0, h), 5);
     EXPECT_EQ(Open("pipe", 0, h), 5);
   });
 }
 
-// ---- Devices
-// ----------------------------------------------------------------------
+// ---- Devices ----------------------------------------------------------------
 
 TEST_F(DosFs, DeviceNamesAreDevicesInAnyDirectory) {
   constexpr UWORD DEVICE = 0x80, NULDEVICE = 0x04, CONSOLE = 0x03;
@@ -358,19 +295,20 @@ TEST_F(DosFs, DeviceNamesAreDevicesInAnyDirectory) {
   ytest::LifeResult r = Life([&] {
     for (const Case &c : cases) {
       UWORD h = 0;
-      ASSERT_EQ(Open(c.PATH, 2, h), DOS_OK) << c.PATH;
+      ASSERT_EQ(Open(c.PATH, 2, h), NOERROR) << c.PATH;
       EXPECT_EQ(DeviceInfo(h) & c.BITS, c.BITS) << c.PATH;
-      EXPECT_EQ(Write(h, c.BITS & CONSOLE ? "on the console" : "lost"), DOS_OK);
+      EXPECT_EQ(Write(h, c.BITS & CONSOLE ? "on the console" : "lost"),
+                NOERROR);
       if (!(c.BITS & CONSOLE)) {
-        EXPECT_EQ(ReadAll(h), "") << c.PATH;
+        EXPECT_EQ(READALL(h), "") << c.PATH;
       }
       Close(h);
     }
     UWORD h = 0;
     EXPECT_EQ(Open("nope\\NUL", 0, h), 3);
-    EXPECT_EQ(Create(0x3C, "NUL", 0, h), DOS_OK);
+    EXPECT_EQ(Create(0x3C, "NUL", 0, h), NOERROR);
     Close(h);
-    EXPECT_EQ(Create(0x5B, "sub\\con.txt", 0, h), DOS_OK);
+    EXPECT_EQ(Create(0x5B, "sub\\con.txt", 0, h), NOERROR);
     Close(h);
   });
   EXPECT_EQ(r.out, "on the console");
@@ -378,8 +316,7 @@ TEST_F(DosFs, DeviceNamesAreDevicesInAnyDirectory) {
   EXPECT_FALSE(fs::exists(C / "sub/CON.TXT"));
 }
 
-// ---- Creating files
-// ---------------------------------------------------------------
+// ---- Creating files ---------------------------------------------------------
 
 TEST_F(DosFs, CreatedFilesGetTheirDosNameOnTheHost) {
   Life([&] {
@@ -392,10 +329,10 @@ TEST_F(DosFs, CreatedFilesGetTheirDosNameOnTheHost) {
                  {"\x86ngstr\x94m.txt", 0x5B}};
     for (const Case &c : cases) {
       UWORD h = 0;
-      ASSERT_EQ(Create(c.FUNCTION, c.PATH, 0, h), DOS_OK) << c.PATH;
-      EXPECT_EQ(Write(h, c.PATH), DOS_OK);
+      ASSERT_EQ(Create(c.FUNCTION, c.PATH, 0, h), NOERROR) << c.PATH;
+      EXPECT_EQ(Write(h, c.PATH), NOERROR);
       Close(h);
-      EXPECT_EQ(Content(c.PATH), c.PATH);
+      EXPECT_EQ(CONTENT(c.PATH), c.PATH);
     }
   });
   EXPECT_EQ(ytest::ReadFile(C / "NEW.TXT"), "new.txt");
@@ -408,10 +345,10 @@ TEST_F(DosFs, CreatedFilesGetTheirDosNameOnTheHost) {
 TEST_F(DosFs, CreateEmptiesAnExistingFileUnderItsHostName) {
   Life([&] {
     UWORD h = 0;
-    ASSERT_EQ(Create(0x3C, "DATA.TXT", 0, h), DOS_OK);
-    EXPECT_EQ(Write(h, "new"), DOS_OK);
+    ASSERT_EQ(Create(0x3C, "DATA.TXT", 0, h), NOERROR);
+    EXPECT_EQ(Write(h, "new"), NOERROR);
     Close(h);
-    ASSERT_EQ(Create(0x3C, "LONGFI~1.TEX", 0, h), DOS_OK);
+    ASSERT_EQ(Create(0x3C, "LONGFI~1.TEX", 0, h), NOERROR);
     Close(h);
   });
   EXPECT_EQ(ytest::ReadFile(C / "data.txt"), "new");
@@ -456,11 +393,11 @@ TEST_F(DosFs, CreateErrors) {
 TEST_F(DosFs, CreatedReadOnlyFileIsWritableThroughItsHandleOnly) {
   Life([&] {
     UWORD h = 0;
-    ASSERT_EQ(Create(0x3C, "lock.txt", 0x01, h), DOS_OK);
-    EXPECT_EQ(Write(h, "once"), DOS_OK);
+    ASSERT_EQ(Create(0x3C, "lock.txt", 0x01, h), NOERROR);
+    EXPECT_EQ(Write(h, "once"), NOERROR);
     Close(h);
     EXPECT_EQ(Open("lock.txt", 2, h), 5);
-    EXPECT_EQ(Content("lock.txt"), "once");
+    EXPECT_EQ(CONTENT("lock.txt"), "once");
   });
   EXPECT_EQ(fs::status(C / "LOCK.TXT").permissions() & fs::perms::all &
                 (fs::perms::owner_write | fs::perms::group_write |
@@ -468,8 +405,7 @@ TEST_F(DosFs, CreatedReadOnlyFileIsWritableThroughItsHandleOnly) {
             fs::perms::none);
 }
 
-// ---- Host failures
-// ------------------------------------------------------------------
+// ---- Host failures ----------------------------------------------------------
 
 TEST_F(DosFs, HostFailuresBecomeDosErrors) {
   struct Case {
@@ -507,12 +443,12 @@ TEST_F(DosFs, HostFailuresBecomeDosErrors) {
 TEST_F(DosFs, DiskResetPutsOpenFilesOnTheirDisk) {
   Life([&] {
     UWORD h = 0;
-    ASSERT_EQ(Create(0x3C, "new.txt", 0, h), DOS_OK);
-    ASSERT_EQ(Write(h, "kept"), DOS_OK);
+    ASSERT_EQ(Create(0x3C, "new.txt", 0, h), NOERROR);
+    ASSERT_EQ(Write(h, "kept"), NOERROR);
     PC_INJECT(PC_FAULT{PC_OP::SYNC, EIO}); // the sync that 0Dh asks for
     Y_REGS r{};
     r.AX = 0x0D00;
-    EXPECT_EQ(Dos(r), DOS_OK); // a disk reset reports nothing
+    EXPECT_EQ(CALL(r), NOERROR); // a disk reset reports nothing
     EXPECT_EQ(PC_PENDINGFAULTS(), 0u);
     Close(h);
   });
@@ -526,17 +462,33 @@ TEST_F(DosFs, ACriticalErrorIsRetriedAsTheHandlerAnswers) {
     Y_REGS r{};
     r.AX = 0x2524;
     r.DX = reinterpret_cast<Y_ARG>(&RETRY);
-    ASSERT_EQ(Dos(r), DOS_OK);
+    ASSERT_EQ(CALL(r), NOERROR);
     PC_INJECT(PC_FAULT{PC_OP::OPEN, EIO, 0, 2});
     UWORD h = 0;
-    ASSERT_EQ(Create(0x3C, "new.txt", 0, h), DOS_OK);
+    ASSERT_EQ(Create(0x3C, "new.txt", 0, h), NOERROR);
     Close(h);
   });
   EXPECT_TRUE(HostHas("NEW.TXT"));
 }
 
-// ---- Current drive and directory
-// ------------------------------------------------
+// With every handle taken, DOS refuses at once: no file is made, and an
+// existing one is not emptied.
+TEST_F(DosFs, AFullHandleTableLeavesTheHostAsItWas) {
+  Life([&] {
+    UWORD h = 0;
+    while (Open("data.txt", 0, h) == NOERROR) {
+    }
+    EXPECT_EQ(Open("data.txt", 0, h), 4);
+    EXPECT_EQ(Create(0x3C, "new.txt", 0, h), 4);
+    EXPECT_EQ(Create(0x5B, "fresh", 0, h), 4);
+    EXPECT_EQ(Create(0x3C, "mixed.txt", 0, h), 4);
+  });
+  EXPECT_FALSE(HostHas("NEW.TXT"));
+  EXPECT_FALSE(HostHas("FRESH"));
+  EXPECT_EQ(ytest::ReadFile(C / "MiXeD.TxT"), "mixed");
+}
+
+// ---- Current drive and directory --------------------------------------------
 
 TEST_F(DosFs, ChangesDirectoryAsDosDoes) {
   struct Step {
@@ -575,15 +527,15 @@ TEST_F(DosFs, ChangesDirectoryAsDosDoes) {
 
 TEST_F(DosFs, RelativePathsStartAtTheCurrentDirectory) {
   Life([&] {
-    ASSERT_EQ(Chdir("sub"), DOS_OK);
-    EXPECT_EQ(Content("inner.txt"), "inner");
-    EXPECT_EQ(Content("C:inner.txt"), "inner");
-    EXPECT_EQ(Content("deeper\\deep.txt"), "deep");
-    EXPECT_EQ(Content("..\\data.txt"), "data");
-    EXPECT_EQ(Content("\\data.txt"), "data");
-    EXPECT_EQ(Content("..\\..\\data.txt"), "error 3");
+    ASSERT_EQ(Chdir("sub"), NOERROR);
+    EXPECT_EQ(CONTENT("inner.txt"), "inner");
+    EXPECT_EQ(CONTENT("C:inner.txt"), "inner");
+    EXPECT_EQ(CONTENT("deeper\\deep.txt"), "deep");
+    EXPECT_EQ(CONTENT("..\\data.txt"), "data");
+    EXPECT_EQ(CONTENT("\\data.txt"), "data");
+    EXPECT_EQ(CONTENT("..\\..\\data.txt"), "error 3");
     UWORD h = 0;
-    ASSERT_EQ(Create(0x3C, "here.txt", 0, h), DOS_OK);
+    ASSERT_EQ(Create(0x3C, "here.txt", 0, h), NOERROR);
     Close(h);
   });
   EXPECT_TRUE(fs::exists(C / "sub/HERE.TXT"));
@@ -598,7 +550,7 @@ TEST_F(DosFs, CurrentDirectoryFitsFunction47h) {
     // Seven levels of eight characters are 62 characters; eight are 71.
     ASSERT_EQ(Chdir("aaaaaaaa\\bbbbbbbb\\cccccccc\\dddddddd\\eeeeeeee\\ffffffff"
                     "\\gggggggg"),
-              DOS_OK);
+              NOERROR);
     EXPECT_EQ(Cwd(0).size(), 62u);
     EXPECT_EQ(Chdir("hhhhhhhh"), 3);
     EXPECT_EQ(Cwd(0).size(), 62u);
@@ -609,7 +561,7 @@ TEST_F(DosFs, DrivesCAndZAndTheCurrentDrive) {
   Life([&] {
     EXPECT_EQ(CurrentDrive(), 2);
     EXPECT_EQ(Cwd(26), "");
-    EXPECT_EQ(Chdir("Z:\\tmp"), DOS_OK);
+    EXPECT_EQ(Chdir("Z:\\tmp"), NOERROR);
     EXPECT_EQ(Cwd(26), "TMP");
     EXPECT_EQ(Cwd(0), "");
     EXPECT_EQ(CurrentDrive(), 2);
@@ -620,7 +572,7 @@ TEST_F(DosFs, DrivesCAndZAndTheCurrentDrive) {
     EXPECT_EQ(CurrentDrive(), 25);
     EXPECT_EQ(Cwd(17), "error 15");
     EXPECT_EQ(SelectDrive(2), 26);
-    EXPECT_EQ(Content("data.txt"), "data");
+    EXPECT_EQ(CONTENT("data.txt"), "data");
   });
 }
 
@@ -630,15 +582,15 @@ TEST_F(DosFs, DrivesFromTheSetting) {
   Build(e.path(), {{"x.txt", "on e"}});
   Life(
       [&] {
-        EXPECT_EQ(Content("D:\\X.TXT"), "on d");
-        EXPECT_EQ(Content("e:x.txt"), "on e");
-        EXPECT_EQ(Content("C:data.txt"), "error 2");
-        EXPECT_EQ(Content("C:inner.txt"), "inner");
+        EXPECT_EQ(CONTENT("D:\\X.TXT"), "on d");
+        EXPECT_EQ(CONTENT("e:x.txt"), "on e");
+        EXPECT_EQ(CONTENT("C:data.txt"), "error 2");
+        EXPECT_EQ(CONTENT("C:inner.txt"), "inner");
         SelectDrive(3);
         EXPECT_EQ(CurrentDrive(), 3);
-        EXPECT_EQ(Content("x.txt"), "on d");
+        EXPECT_EQ(CONTENT("x.txt"), "on d");
         EXPECT_EQ(Cwd(4), "");
-        EXPECT_EQ(Content("F:x.txt"), "error 15");
+        EXPECT_EQ(CONTENT("F:x.txt"), "error 15");
       },
       {{"YPC_DRIVES",
         "D=" + d.path() + ";e=" + e.path() + ";;C=" + (C / "sub")}});
@@ -651,15 +603,13 @@ TEST_F(DosFs, MalformedDriveSettingsStopTheRun) {
       "D=" + file,
   };
   for (const std::string &s : settings) {
-    ytest::LifeResult r = ytest::RunLife(
-        [] { return INT(0); }, Options(C.path(), {{"YPC_DRIVES", s}}));
+    ytest::LifeResult r = LIVE([] {}, INDIR(C.path(), {{"YPC_DRIVES", s}}));
     EXPECT_EQ(r.exitCode, 1) << s;
     EXPECT_NE(r.err.find("YPC_DRIVES"), std::string::npos) << s << r.err;
   }
 }
 
-// ---- The command tail
-// -------------------------------------------------------------
+// ---- The command tail -------------------------------------------------------
 
 std::string Tail() {
   auto *psp = static_cast<const UBYTE *>(PC_REALPTR(0x1000, 0, 0x100));
@@ -667,15 +617,13 @@ std::string Tail() {
 }
 
 TEST(CommandTail, IsCodePage850) {
-  ytest::LifeResult r = ytest::RunLife(
+  ytest::LifeResult r = LIVE(
       [] {
         EXPECT_EQ(Tail(), " caf\x82 \x9C"
                           "5");
-        return INT(0);
       },
-      Options("", {},
-              {"caf\xC3\xA9", "\xC2\xA3"
-                              "5"}));
+      WITHARGS({"caf\xC3\xA9", "\xC2\xA3"
+                               "5"}));
   EXPECT_EQ(r.exitCode, 0);
 }
 
@@ -684,21 +632,16 @@ TEST(CommandTail, LengthIsCountedInCodePage850) {
   for (int i = 0; i < 125; ++i)
     fits += "\xC3\xA9";
   tooLong = fits + "\xC3\xA9";
-  ytest::LifeResult r = ytest::RunLife(
-      [] {
-        EXPECT_EQ(Tail().size(), 126u);
-        return INT(0);
-      },
-      Options("", {}, {fits}));
+  ytest::LifeResult r =
+      LIVE([] { EXPECT_EQ(Tail().size(), 126u); }, WITHARGS({fits}));
   EXPECT_EQ(r.exitCode, 0);
-  r = ytest::RunLife([] { return INT(0); }, Options("", {}, {tooLong}));
+  r = LIVE([] {}, WITHARGS({tooLong}));
   EXPECT_EQ(r.exitCode, 1);
 }
 
 TEST(CommandTail, RefusesCharactersWithoutACodePage850Form) {
   for (const char *word : {"\xE2\x82\xAC", "\xFF"}) {
-    ytest::LifeResult r =
-        ytest::RunLife([] { return INT(0); }, Options("", {}, {word}));
+    ytest::LifeResult r = LIVE([] {}, WITHARGS({word}));
     EXPECT_EQ(r.exitCode, 1) << word;
     EXPECT_NE(r.err.find("code page 850"), std::string::npos) << r.err;
   }

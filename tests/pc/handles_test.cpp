@@ -72,11 +72,7 @@ TEST_F(Handles, TableHoldsTwentyUntilFunction67hRaisesIt) {
   LIVE([&] {
     for (UWORD expected = 3; expected < DOS_DEFHANDLES; ++expected)
       EXPECT_EQ(OPENHOST(path), expected);
-    DOS_FILESPEC spec;
-    spec.FD = HOST_OPEN(path.c_str(), O_RDONLY);
-    UWORD handle = 0;
-    EXPECT_EQ(DOS_NEWHANDLE(spec, &handle), DOS_EMFILE);
-    HOST_CLOSE(spec.FD);
+    EXPECT_EQ(REFUSAL(path), DOS_EMFILE);
 
     EXPECT_TRUE(INT21(0x67, 0, 22).OK);
     EXPECT_EQ(OPENHOST(path), 20);
@@ -256,11 +252,7 @@ TEST_F(Handles, FilesDosCannotDescribeAreRefused) {
   ASSERT_EQ(::truncate(big.c_str(), 1ll << 32), 0);
   ASSERT_EQ(::truncate(largest.c_str(), DOS_MAXFILE), 0);
   LIVE([&] {
-    DOS_FILESPEC spec;
-    spec.FD = HOST_OPEN(big.c_str(), O_RDONLY);
-    UWORD handle = 0;
-    EXPECT_EQ(DOS_NEWHANDLE(spec, &handle), DOS_ETOOBIG);
-    HOST_CLOSE(spec.FD);
+    EXPECT_EQ(REFUSAL(big), DOS_ETOOBIG);
 
     UWORD h = OPENHOST(largest);
     EXPECT_EQ(POSITION(SEEK(h, 2, 0)), 0xFFFFFFFF);
@@ -330,12 +322,10 @@ TEST_F(Handles, ReopeningAFileDropsWhatWasBuffered) {
     UWORD first = OPENHOST(path);
     EXPECT_EQ(READTEXT(first, 3), "old");
     // A create empties the file on the host, then installs the handle.
-    int fd = HOST_OPEN(path.c_str(), O_RDWR | O_TRUNC);
     DOS_FILESPEC spec;
-    spec.FD = fd;
+    spec.FD = HOST_OPEN(path.c_str(), O_RDWR | O_TRUNC);
     spec.ACCESS = DOS_READWRITE;
-    UWORD second = 0;
-    ASSERT_EQ(DOS_NEWHANDLE(spec, &second), 0);
+    INSTALL(spec);
     SEEK(first, 0, 0);
     EXPECT_EQ(READTEXT(first, 20), "");
   });

@@ -1,3 +1,5 @@
+// The formatter: its directive language, the bounded engine, field
+// placement and the typed front ends.
 #include "text/y_text.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Number conversions: the digit writers and the readers on a text cursor.
 #include "text/y_text.h"
 
 #include <gtest/gtest.h>

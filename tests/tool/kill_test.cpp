@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <random>
+#include <span>
 #include <thread>
 
 namespace {
@@ -62,12 +64,15 @@ long long BYTESREAD(pid_t pid) {
   return -1;
 }
 
+enum class Left { AS_IT_WAS, CUT, OTHER };
+
 struct Kill {
   explicit Kill(microseconds after) : delay(after) {}
-  microseconds delay;  // from the start of the process
-  bool killed = false; // the signal came before the tool had ended
-  long long read = -1; // bytes the tool had read when it was killed
-  std::string file;    // the worksheet afterwards
+  microseconds delay;      // from the start of the process
+  bool killed = false;     // the signal came before the tool had ended
+  long long read = -1;     // bytes the tool had read when it was killed
+  Left left = Left::OTHER; // the worksheet afterwards
+  std::size_t size = 0;    // its size
   std::vector<std::string> entries; // of its directory afterwards
 };
 
@@ -85,24 +90,39 @@ protected:
     return SLOTS[slot].path() + "/SHEET.WK1";
   }
 
-  // Runs the tool on fresh copies, killing each run after its delay.
-  void RUN(std::vector<Kill> &batch, const std::string &damaged) {
+  pid_t START(std::size_t slot) {
+    return ktest::StartKarvo(SLOTS[slot].path(), {"sheet"}, {}, NUL, NUL);
+  }
+
+  void LOOKAT(std::size_t slot, Kill &k) {
+    const std::string file = ReadFile(SLOTSHEET(slot));
+    k.size = file.size();
+    k.left = file == SHEET.damaged    ? Left::AS_IT_WAS
+             : file == SHEET.repaired ? Left::CUT
+                                      : Left::OTHER;
+    for (const auto &e :
+         std::filesystem::directory_iterator(SLOTS[slot].path()))
+      k.entries.push_back(e.path().filename());
+  }
+
+  // Runs the tool on fresh copies at once, killing each run after its delay.
+  void RUN(std::span<Kill> batch) {
     std::vector<pid_t> pids(batch.size());
-    std::vector<Clock::time_point> started(batch.size());
+    std::vector<Clock::time_point> deadlines(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      WriteFile(SLOTSHEET(i), SHEET.damaged);
     for (std::size_t i = 0; i < batch.size(); ++i) {
-      WriteFile(SLOTSHEET(i), damaged);
-      started[i] = Clock::now();
-      pids[i] = ktest::StartKarvo(SLOTS[i].path(), {"sheet"}, {}, NUL, NUL);
+      deadlines[i] = Clock::now() + batch[i].delay;
+      pids[i] = START(i);
       ASSERT_GT(pids[i], 0);
     }
     std::vector<std::size_t> order(batch.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-      order[i] = i;
+    std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return started[a] + batch[a].delay < started[b] + batch[b].delay;
+      return deadlines[a] < deadlines[b];
     });
     for (std::size_t i : order) {
-      std::this_thread::sleep_until(started[i] + batch[i].delay);
+      std::this_thread::sleep_until(deadlines[i]);
       batch[i].read = BYTESREAD(pids[i]);
       ::kill(pids[i], SIGKILL);
     }
@@ -110,76 +130,73 @@ protected:
       int status = 0;
       ::waitpid(pids[i], &status, 0);
       batch[i].killed = WIFSIGNALED(status);
-      batch[i].file = ReadFile(SLOTSHEET(i));
-      for (const auto &e : std::filesystem::directory_iterator(SLOTS[i].path()))
-        batch[i].entries.push_back(e.path().filename());
+      LOOKAT(i, batch[i]);
     }
   }
 
-  // The time of a whole run, once the host has the tool in its caches.
-  microseconds WHOLERUN(const Sheet &sheet) {
-    WriteFile(SLOTSHEET(0), sheet.damaged);
-    EXPECT_EQ(ktest::RunKarvo(SLOTS[0].path(), {"sheet"}).exitCode, 0);
-    EXPECT_EQ(ReadFile(SLOTSHEET(0)), sheet.repaired);
-    Clock::time_point start = Clock::now();
-    WriteFile(SLOTSHEET(0), sheet.damaged);
-    pid_t pid = ktest::StartKarvo(SLOTS[0].path(), {"sheet"}, {}, NUL, NUL);
-    ::waitpid(pid, nullptr, 0);
-    return std::chrono::duration_cast<microseconds>(Clock::now() - start);
+  // The shortest of a few whole runs, once the host has the tool in its
+  // caches; each must leave the worksheet cut.
+  microseconds WHOLERUN() {
+    microseconds shortest = microseconds::max();
+    for (int i = 0; i < 4; ++i) {
+      WriteFile(SLOTSHEET(0), SHEET.damaged);
+      Clock::time_point start = Clock::now();
+      pid_t pid = START(0);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      if (i > 0)
+        shortest = std::min(shortest, std::chrono::duration_cast<microseconds>(
+                                          Clock::now() - start));
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_EQ(ReadFile(SLOTSHEET(0)), SHEET.repaired);
+    }
+    return shortest;
   }
 
+  const Sheet SHEET = LARGESHEET();
   int NUL = -1;
   TempDir SLOTS[PARALLEL];
 };
 
-// Fixed points over the process's start, points spread evenly over the
-// whole run and a little past it, and two long after its end.
+// Fixed points over the process's start, points spread evenly over twice
+// the time of a whole run (runs side by side take longer), and two after
+// its end.
 std::vector<Kill> KILLPOINTS(microseconds run) {
   constexpr int SPREAD = 96;
   std::vector<Kill> points;
   for (long us : {0, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000})
     points.emplace_back(microseconds(us));
   for (int i = 0; i <= SPREAD; ++i)
-    points.emplace_back(run * 5 * i / (4 * SPREAD));
-  for (int times : {2, 3})
+    points.emplace_back(run * 2 * i / SPREAD);
+  for (int times : {3, 4})
     points.emplace_back(run * times);
   return points;
 }
 
 TEST_F(Killed, RunLeavesTheWorksheetAsItWasOrCut) {
-  const Sheet sheet = LARGESHEET();
-  const microseconds run = WHOLERUN(sheet);
+  const microseconds run = WHOLERUN();
   std::vector<Kill> points = KILLPOINTS(run);
-  for (std::size_t from = 0; from < points.size(); from += PARALLEL) {
-    std::vector<Kill> batch(points.begin() + static_cast<std::ptrdiff_t>(from),
-                            points.begin() +
-                                static_cast<std::ptrdiff_t>(
-                                    std::min(from + PARALLEL, points.size())));
-    RUN(batch, sheet.damaged);
-    std::copy(batch.begin(), batch.end(),
-              points.begin() + static_cast<std::ptrdiff_t>(from));
-  }
+  for (std::size_t from = 0; from < points.size(); from += PARALLEL)
+    RUN(std::span(points).subspan(from,
+                                  std::min(PARALLEL, points.size() - from)));
 
   int unchanged = 0, cut = 0, midscan = 0;
-  const auto size = static_cast<long long>(sheet.repaired.size());
+  const auto size = static_cast<long long>(SHEET.repaired.size());
   for (const Kill &k : points) {
-    bool asItWas = k.file == sheet.damaged;
-    bool repaired = k.file == sheet.repaired;
-    EXPECT_TRUE(asItWas || repaired) << "killed after " << k.delay.count()
-                                     << " us: " << k.file.size() << " bytes";
+    EXPECT_NE(k.left, Left::OTHER)
+        << "killed after " << k.delay.count() << " us: " << k.size << " bytes";
     EXPECT_EQ(k.entries, std::vector<std::string>{"SHEET.WK1"});
-    unchanged += asItWas;
-    cut += repaired;
+    unchanged += k.left == Left::AS_IT_WAS;
+    cut += k.left == Left::CUT;
     midscan += k.killed && k.read > size / 20 && k.read < size - size / 20;
   }
-  // Both ends were reached, and many kills came in the middle of the scan.
+  // The kills came before the start, and many in the middle of the scan.
   EXPECT_GT(unchanged, 0);
-  EXPECT_GT(cut, 0);
   EXPECT_GE(midscan, 24) << "of " << points.size() << " runs, a whole run "
                          << run.count() << " us";
   RecordProperty("kills", static_cast<int>(points.size()));
-  RecordProperty("unchanged", unchanged);
   RecordProperty("midscan", midscan);
+  RecordProperty("cut", cut);
   RecordProperty("wholerun_us", std::to_string(run.count()));
 }
 

@@ -4,6 +4,7 @@
 // it there.
 #include "env/y_env.h"
 
+#include "mem/y_mem.h"
 #include "msdos/y_msdos.h"
 #include "pc.h"
 #include "str/y_str.h"
@@ -63,7 +64,7 @@ void DROPENTRY(UINT at) {
 INT ENVDROP(const TEXT *pattern, INT length) {
   ENTRY e;
   if (!ENVFIND(pattern, length, 0, &e))
-    return -36;
+    return Y_EEOF;
   DROPENTRY(e.AT);
   return 0;
 }
@@ -119,14 +120,14 @@ bool VALIDNAME(const TEXT *name, INT length) {
 INT ENVSET(const TEXT *name, INT nameLength, const TEXT *value,
            INT valueLength) {
   if (!VALIDNAME(name, nameLength) || valueLength < 0)
-    return -2;
+    return Y_EARGS;
   ULONG stored = static_cast<ULONG>(nameLength) + 1 +
                  ENCODEDLENGTH(value, valueLength) + 1;
   ENTRY old;
   bool replaces = ENVFIND(name, nameLength, 0, &old);
   ULONG end = LISTEND() - (replaces ? NEXTENTRY(old.AT) - old.AT : 0);
   if (end + stored + 1 > ENVSIZE)
-    return -10;
+    return Y_ENOMEM;
   if (replaces)
     DROPENTRY(old.AT);
   TEXT *p = Y_BCPY(ENVVARS + end, name, static_cast<UINT>(nameLength));
@@ -184,7 +185,7 @@ void Y_INITENV() {
 INT Y_GETENV(const TEXT *name, TEXT *value) {
   ENTRY e;
   if (!ENVFIND(name, Y_SLEN(name), 0, &e))
-    return -33;
+    return Y_ENOFILE;
   Y_SCPY(value, STOREDVALUE(e));
   return 0;
 }
@@ -192,7 +193,7 @@ INT Y_GETENV(const TEXT *name, TEXT *value) {
 INT Y_GETENVIRON(const TEXT *name, INT length, TEXT *value) {
   ENTRY e;
   if (!ENVFIND(name, length, 0, &e))
-    return -33;
+    return Y_ENOFILE;
   return DECODEINTO(STOREDVALUE(e), value);
 }
 
@@ -212,7 +213,7 @@ INT Y_DELENVIRON(const TEXT *name, INT length) { return ENVDROP(name, length); }
 INT Y_FNDENV(const TEXT *pattern, TEXT *name, TEXT *value, UINT *cursor) {
   ENTRY e;
   if (!ENVFIND(pattern, Y_SLEN(pattern), *cursor, &e))
-    return -36;
+    return Y_EEOF;
   *Y_BCPY(name, ENVVARS + e.AT, static_cast<UINT>(e.NAMEN)) = 0;
   Y_SCPY(value, STOREDVALUE(e));
   *cursor = NEXTENTRY(e.AT);
@@ -222,11 +223,11 @@ INT Y_FNDENV(const TEXT *pattern, TEXT *name, TEXT *value, UINT *cursor) {
 INT Y_FINDENVIRON(const TEXT *pattern, INT length, TEXT *out, UINT *cursor) {
   ENTRY e;
   if (!ENVFIND(pattern, length, *cursor, &e))
-    return -36;
+    return Y_EEOF;
   *cursor = NEXTENTRY(e.AT);
   INT valuen = DECODEDLENGTH(STOREDVALUE(e));
   if (e.NAMEN > 0xFF || valuen > 0xFF)
-    return -43;
+    return Y_ETOOLARGE;
   *out++ = static_cast<TEXT>(e.NAMEN);
   out = Y_BCPY(out, ENVVARS + e.AT, static_cast<UINT>(e.NAMEN));
   *out++ = static_cast<TEXT>(valuen);

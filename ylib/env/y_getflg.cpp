@@ -4,6 +4,7 @@
 // claimed.
 #include "env/y_env.h"
 
+#include "mem/y_mem.h"
 #include "str/y_str.h"
 #include "text/y_text.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr UINT WORKSIZE = 256; // 255 characters and the zero byte
 constexpr TEXT NOLETTER = 0;   // the letter of the final pass
+constexpr TEXT WORDLIST = '*'; // the type of the final pass
 
 struct PARSE {
   TEXT WORK[WORKSIZE];
@@ -35,7 +37,7 @@ void CLEARRECORD(void *dest) { static_cast<struct Y_GETFLG *>(dest)->ARGC = 0; }
 INT TAKESWITCH(PARSE &, void *dest, TEXT *value, TEXT **end) {
   *static_cast<UINT *>(dest) = 1;
   if (*value && !Y_ISSPACE(*value))
-    return -2;
+    return Y_EARGS;
   *end = value;
   return 0;
 }
@@ -61,13 +63,13 @@ INT TAKENUMBER(void *dest, TEXT *value, TEXT **end,
   }
   U number = 0;
   INT status = convert(&p, &number, radix);
-  if (status == -6)
-    return -6;
+  if (status == Y_EOVERFLOW)
+    return Y_EOVERFLOW;
   if (status < 0)
     number = 0;
   *end = Y_SKIPCH(value);
   if (p != *end)
-    return -2;
+    return Y_EARGS;
   *static_cast<U *>(dest) = negative ? static_cast<U>(0u - number) : number;
   return 0;
 }
@@ -82,7 +84,7 @@ INT TAKELONG(PARSE &, void *dest, TEXT *value, TEXT **end) {
 INT TAKETEXT(PARSE &parse, void *dest, TEXT *value, TEXT **end) {
   auto *record = static_cast<struct Y_GETFLG *>(dest);
   if (record->ARGC >= record->ARGM)
-    return -6;
+    return Y_EOVERFLOW;
   *end = Y_SKIPCH(value);
   record->ARGP[record->ARGC++] = parse.OUT;
   parse.OUT = Y_BCPY(parse.OUT, value, static_cast<UINT>(*end - value));
@@ -96,7 +98,6 @@ const FLAGTYPE TYPES[] = {
     {'$', Y_FLGLONG, CLEARLONG, TAKELONG},
     {'*', Y_FLGRECORD, CLEARRECORD, TAKETEXT},
 };
-const FLAGTYPE &WORDLIST = TYPES[3];
 
 const FLAGTYPE *FINDTYPE(TEXT type) {
   for (const FLAGTYPE &t : TYPES)
@@ -106,12 +107,12 @@ const FLAGTYPE *FINDTYPE(TEXT type) {
 }
 
 // Where the value of the word at `word` starts when this pass takes the
-// word, or null when the pass leaves it; -2 in `*status` for a flag that no
-// entry claimed (seen only by the final pass).
+// word, or null when the pass leaves it; Y_EARGS in `*status` for a flag that
+// no entry claimed (seen only by the final pass).
 TEXT *VALUEOF(TEXT *word, TEXT letter, INT *status) {
   if (*word == '-') {
     if (letter == NOLETTER) {
-      *status = -2;
+      *status = Y_EARGS;
       return nullptr;
     }
     return word[1] == letter ? word + 2 : nullptr;
@@ -160,15 +161,15 @@ INT Y_GETFLGV(TEXT *text, const TEXT *spec, const Y_FLGDEST *dests,
               UINT count) {
   PARSE parse;
   if (!COPYTEXT(parse.WORK, text))
-    return -2;
+    return Y_EARGS;
   parse.OUT = text;
   UINT next = 0; // the destination of the next entry
   while (*spec) {
     if (!Y_ISALPHA(spec[0]))
-      return -1;
+      return Y_EGENERAL;
     const FLAGTYPE *type = FINDTYPE(spec[1]);
     if (!type || next + 1 >= count || !FITS(dests[next], type->KIND))
-      return -1;
+      return Y_EGENERAL;
     INT status = RUNPASS(parse, spec[0], *type, dests[next++].PTR);
     if (status < 0)
       return status;
@@ -176,9 +177,9 @@ INT Y_GETFLGV(TEXT *text, const TEXT *spec, const Y_FLGDEST *dests,
     if (*spec == ',')
       ++spec;
     else if (*spec)
-      return -1;
+      return Y_EGENERAL;
   }
   if (next + 1 != count || !FITS(dests[next], Y_FLGRECORD))
-    return -1;
-  return RUNPASS(parse, NOLETTER, WORDLIST, dests[next].PTR);
+    return Y_EGENERAL;
+  return RUNPASS(parse, NOLETTER, *FINDTYPE(WORDLIST), dests[next].PTR);
 }

@@ -1,8 +1,7 @@
 // "BFL", the binary file device: opens, creates, reads, writes, positions,
 // flushes and cuts DOS files, keeping each file's position and length.
-#include "file/y_file.h"
+#include "file/y_filing.h"
 
-#include "io/y_io.h"
 #include "mem/y_mem.h"
 #include "str/y_str.h"
 
@@ -18,21 +17,20 @@ struct Y_PACKED BFLREC {
 
 PC_ISR OLDINT24;
 
-constexpr UWORD DOSDEVICE = 0x80; // device information: a character device
-constexpr UWORD DOSRAW = 0x20;    // device information: raw (binary) mode
-constexpr UWORD DENYNONE = 0x40;  // sharing mode of an open
+constexpr UWORD DOSDEVICE = 0x80;     // device information: a character device
+constexpr UWORD DOSRAW = 0x20;        // device information: raw (binary) mode
+constexpr UBYTE READONLY = 0;         // access code of an open
+constexpr UBYTE READWRITE = 2;        // access code of an open
+constexpr UBYTE DENYNONE = 0x40;      // sharing mode of an open
+constexpr UBYTE CREATEFILE = 0x3C;    // creates or empties a file
+constexpr UBYTE CREATENEWFILE = 0x5B; // DOS 3 on: creates only a new file
+constexpr UBYTE FROMSTART = 0;        // origin of a file-pointer move
+constexpr UBYTE FROMEND = 2;          // origin of a file-pointer move
 const TEXT TEMPLATE[] = "ftmptmpa.tmp";
 constexpr int TEMPLETTER = 7; // the varying letter of the template
 
-INT HANDLER(Y_IOCB *record, Y_IOREQ *request);
-
 bool DOS3() { return (Y_DOS & 0xFF) >= 3; }
 bool WRITABLE(const BFLREC *r) { return (r->OMODE & Y_OMWRITE) != 0; }
-
-INT DOS(UBYTE function, Y_REGS &r) {
-  r.AX = (r.AX & 0xFF) | (function << 8);
-  return Y_INTMS(&r, &r);
-}
 
 // A DOS call that the install and remove routines make directly.
 void RAWDOS(UBYTE function, Y_REGS &r) {
@@ -51,7 +49,7 @@ INT MOVEPOINTER(INT dosHandle, UBYTE origin, LONG position, LONG *reached) {
   r.BX = static_cast<UWORD>(dosHandle);
   r.CX = static_cast<UWORD>(static_cast<ULONG>(position) >> 16);
   r.DX = static_cast<UWORD>(position);
-  INT err = DOS(0x42, r);
+  INT err = FILEDOS(0x42, r);
   if (err == 0)
     *reached = DXAX(r);
   return err;
@@ -59,7 +57,7 @@ INT MOVEPOINTER(INT dosHandle, UBYTE origin, LONG position, LONG *reached) {
 
 void BFLSETPOS(BFLREC *r, LONG position) {
   LONG reached = 0;
-  if (MOVEPOINTER(r->DOSHAND, 0, position, &reached) != 0)
+  if (MOVEPOINTER(r->DOSHAND, FROMSTART, position, &reached) != 0)
     Y_PANIC(Y_PANIC_SEEK);
   r->CURPOS = position;
 }
@@ -68,7 +66,7 @@ INT OPENEXISTING(const TEXT *dosName, UBYTE access, INT *dosHandle) {
   Y_REGS r{};
   r.AX = access;
   r.DX = Y_PTRARG(dosName);
-  INT err = DOS(0x3D, r);
+  INT err = FILEDOS(0x3D, r);
   if (err == 0)
     *dosHandle = static_cast<INT>(r.AX);
   return err;
@@ -78,7 +76,7 @@ INT CREATE(UBYTE function, const TEXT *dosName, INT *dosHandle) {
   Y_REGS r{};
   r.CX = 0;
   r.DX = Y_PTRARG(dosName);
-  INT err = DOS(function, r);
+  INT err = FILEDOS(function, r);
   if (err == 0)
     *dosHandle = static_cast<INT>(r.AX);
   return err;
@@ -87,27 +85,33 @@ INT CREATE(UBYTE function, const TEXT *dosName, INT *dosHandle) {
 INT CLOSEDOS(INT dosHandle) {
   Y_REGS r{};
   r.BX = static_cast<UWORD>(dosHandle);
-  return DOS(0x3E, r);
+  return FILEDOS(0x3E, r);
 }
 
-// Creates a file that must not exist yet. On DOS 2, which has no function
-// for it, a test open tells whether it exists.
-INT CREATENEW(const TEXT *dosName, INT *dosHandle) {
-  if (DOS3())
-    return CREATE(0x5B, dosName, dosHandle);
+// DOS 2, which cannot create only a new file, is asked with a test open:
+// 0 when no file has the name, -32 when one has (the test handle is closed
+// again), else the open's error.
+INT ABSENT(const TEXT *dosName) {
   INT test;
-  INT err = OPENEXISTING(dosName, 2, &test);
+  INT err = OPENEXISTING(dosName, READWRITE, &test);
   if (err == 0) {
     CLOSEDOS(test);
     return Y_EEXISTS;
   }
-  if (err != Y_ENOFILE)
+  return err == Y_ENOFILE ? 0 : err;
+}
+
+// Creates a file that must not exist yet.
+INT CREATENEW(const TEXT *dosName, INT *dosHandle) {
+  if (DOS3())
+    return CREATE(CREATENEWFILE, dosName, dosHandle);
+  if (INT err = ABSENT(dosName))
     return err;
-  return CREATE(0x3C, dosName, dosHandle);
+  return CREATE(CREATEFILE, dosName, dosHandle);
 }
 
 INT OPENFILE(BFLREC *r, const TEXT *dosName, UWORD mode) {
-  UBYTE access = (mode & Y_OMWRITE) ? 2 : 0;
+  UBYTE access = (mode & Y_OMWRITE) ? READWRITE : READONLY;
   if (mode & Y_OMSHARED)
     access |= DENYNONE;
   INT dosHandle;
@@ -116,7 +120,7 @@ INT OPENFILE(BFLREC *r, const TEXT *dosName, UWORD mode) {
     return err;
   r->DOSHAND = dosHandle;
   LONG length = 0;
-  if (MOVEPOINTER(dosHandle, 2, 0, &length) != 0)
+  if (MOVEPOINTER(dosHandle, FROMEND, 0, &length) != 0)
     Y_PANIC(Y_PANIC_FILESIZE);
   r->FILELEN = length;
   r->CURPOS = length;
@@ -125,6 +129,8 @@ INT OPENFILE(BFLREC *r, const TEXT *dosName, UWORD mode) {
   return 0;
 }
 
+// A create's result; when it succeeded the record takes the new, empty
+// file.
 INT CREATED(BFLREC *r, INT err, INT dosHandle) {
   if (err == 0) {
     r->DOSHAND = dosHandle;
@@ -136,26 +142,26 @@ INT CREATED(BFLREC *r, INT err, INT dosHandle) {
 
 // Tries the temporary names "ftmptmpa.tmp" to "ftmptmpz.tmp" in the
 // directory of the specification, and writes the name taken back into it.
+// A name that cannot be created is passed over; on DOS 2 a test open that
+// fails otherwise than for a missing file ends the search.
 INT OPENTEMP(BFLREC *r, TEXT *spec, const UBYTE *lengths) {
-  TEXT *name = spec + lengths[0] + lengths[1] + lengths[2];
+  TEXT *name = spec + lengths[Y_FLNODE] + lengths[Y_FLDRIVE] + lengths[Y_FLDIR];
   Y_SCPY(name, TEMPLATE);
-  const TEXT *dosName = spec + lengths[0];
+  const TEXT *dosName = DOSPATH(spec, lengths);
   for (TEXT letter = 'a'; letter <= 'z'; ++letter) {
     name[TEMPLETTER] = letter;
     INT dosHandle;
     if (DOS3()) {
-      if (CREATE(0x5B, dosName, &dosHandle) == 0)
+      if (CREATE(CREATENEWFILE, dosName, &dosHandle) == 0)
         return CREATED(r, 0, dosHandle);
       continue;
     }
-    INT err = OPENEXISTING(dosName, 2, &dosHandle);
-    if (err == 0) {
-      CLOSEDOS(dosHandle);
+    INT err = ABSENT(dosName);
+    if (err == Y_EEXISTS)
       continue;
-    }
-    if (err != Y_ENOFILE)
+    if (err != 0)
       return err;
-    if (CREATE(0x3C, dosName, &dosHandle) == 0)
+    if (CREATE(CREATEFILE, dosName, &dosHandle) == 0)
       return CREATED(r, 0, dosHandle);
   }
   return Y_EGENERAL;
@@ -164,7 +170,7 @@ INT OPENTEMP(BFLREC *r, TEXT *spec, const UBYTE *lengths) {
 // The DOS handle is read only once the create that stores it has returned
 // (the order in which a call's arguments are evaluated is unspecified).
 INT OPENBYMODE(BFLREC *r, TEXT *spec, const UBYTE *lengths, UWORD mode) {
-  const TEXT *dosName = spec + lengths[0];
+  const TEXT *dosName = DOSPATH(spec, lengths);
   INT dosHandle = 0;
   INT err;
   switch (mode & Y_OMMODES) {
@@ -175,7 +181,7 @@ INT OPENBYMODE(BFLREC *r, TEXT *spec, const UBYTE *lengths, UWORD mode) {
     err = CREATENEW(dosName, &dosHandle);
     return CREATED(r, err, dosHandle);
   case Y_OMCREATE:
-    err = CREATE(0x3C, dosName, &dosHandle);
+    err = CREATE(CREATEFILE, dosName, &dosHandle);
     return CREATED(r, err, dosHandle);
   case Y_OMTEMP:
     r->OMODE = static_cast<UWORD>(r->OMODE | Y_OMWRITE);
@@ -190,24 +196,18 @@ void MAKERAW(INT dosHandle) {
   Y_REGS r{};
   r.AX = 0x00;
   r.BX = static_cast<UWORD>(dosHandle);
-  if (DOS(0x44, r) != 0 || !(r.DX & DOSDEVICE))
+  if (FILEDOS(0x44, r) != 0 || !(r.DX & DOSDEVICE))
     return;
   UWORD info = static_cast<UWORD>((r.DX & 0xFF) | DOSRAW);
   r.AX = 0x01;
   r.BX = static_cast<UWORD>(dosHandle);
   r.DX = info;
-  DOS(0x44, r);
+  FILEDOS(0x44, r);
 }
 
-INT COMPLETE(Y_IOREQ *request, INT result) {
-  *request->STATUS = result;
-  Y_IOSIGNAL();
-  return 0;
-}
-
-// Moves the DOS file pointer after a failure; Y_OSERR keeps the failure's
+// Moves back to position after a failure; Y_OSERR keeps the failure's
 // detail, which the move would clear.
-void KEEPINGDETAIL(BFLREC *r, LONG position) {
+void MOVEBACK(BFLREC *r, LONG position) {
   LONG detail = Y_OSERR;
   BFLSETPOS(r, position);
   Y_OSERR = detail;
@@ -218,7 +218,7 @@ void KEEPINGDETAIL(BFLREC *r, LONG position) {
 // had happened, a short write by what it wrote): the next transfer goes on
 // from the position the device reports.
 INT TRANSFERFAILED(BFLREC *r, INT err) {
-  KEEPINGDETAIL(r, r->CURPOS);
+  MOVEBACK(r, r->CURPOS);
   return err;
 }
 
@@ -233,7 +233,7 @@ INT BFLREAD(BFLREC *r, TEXT *buffer, INT *count) {
   regs.BX = static_cast<UWORD>(r->DOSHAND);
   regs.CX = static_cast<UWORD>(*count);
   regs.DX = Y_PTRARG(buffer);
-  INT err = DOS(0x3F, regs);
+  INT err = FILEDOS(0x3F, regs);
   if (err != 0)
     return TRANSFERFAILED(r, err);
   INT got = static_cast<INT>(regs.AX);
@@ -247,7 +247,7 @@ INT WRITEDOS(INT dosHandle, const void *buffer, UINT count, UINT *written) {
   regs.BX = static_cast<UWORD>(dosHandle);
   regs.CX = count;
   regs.DX = Y_PTRARG(buffer);
-  INT err = DOS(0x40, regs);
+  INT err = FILEDOS(0x40, regs);
   *written = err == 0 ? static_cast<UINT>(regs.AX) : 0;
   return err;
 }
@@ -319,7 +319,7 @@ INT BFLSETEOF(BFLREC *r, LONG length) {
     err = WRITEDOS(r->DOSHAND, &FILLBYTE, 0, &written);
   }
   if (err != 0) {
-    KEEPINGDETAIL(r, old);
+    MOVEBACK(r, old);
     return err;
   }
   r->FILELEN = length;
@@ -331,7 +331,7 @@ INT BFLFLUSH(BFLREC *r) {
   if (!WRITABLE(r))
     return Y_EREADONLY;
   Y_REGS regs{};
-  return DOS(0x0D, regs);
+  return FILEDOS(0x0D, regs);
 }
 
 INT BFLCLOSE(BFLREC *r) {
@@ -340,24 +340,25 @@ INT BFLCLOSE(BFLREC *r) {
   return err;
 }
 
-INT HANDLER(Y_IOCB *record, Y_IOREQ *request) {
+INT BFLHANDLER(Y_IOCB *record, Y_IOREQ *request) {
   auto *r = reinterpret_cast<BFLREC *>(record);
   switch (request->SERVICE) {
   case Y_IOREAD:
-    return COMPLETE(request, BFLREAD(r, Y_ARGPTR<TEXT>(request->ARG1),
-                                     Y_ARGPTR<INT>(request->ARG2)));
+    return FILECOMPLETE(request, BFLREAD(r, Y_ARGPTR<TEXT>(request->ARG1),
+                                         Y_ARGPTR<INT>(request->ARG2)));
   case Y_IOWRITE:
-    return COMPLETE(request, BFLWRITE(r, Y_ARGPTR<const TEXT>(request->ARG1),
-                                      *Y_ARGPTR<INT>(request->ARG2)));
+    return FILECOMPLETE(request,
+                        BFLWRITE(r, Y_ARGPTR<const TEXT>(request->ARG1),
+                                 *Y_ARGPTR<INT>(request->ARG2)));
   case Y_IOCLOSE:
-    return COMPLETE(request, BFLCLOSE(r));
+    return FILECOMPLETE(request, BFLCLOSE(r));
   case Y_IOFLUSH:
-    return COMPLETE(request, BFLFLUSH(r));
+    return FILECOMPLETE(request, BFLFLUSH(r));
   case Y_IOSEEK:
-    return COMPLETE(request, BFLSEEK(r, *Y_ARGPTR<INT>(request->ARG1),
-                                     Y_ARGPTR<LONG>(request->ARG2)));
+    return FILECOMPLETE(request, BFLSEEK(r, *Y_ARGPTR<INT>(request->ARG1),
+                                         Y_ARGPTR<LONG>(request->ARG2)));
   case Y_IOSETEOF:
-    return COMPLETE(request, BFLSETEOF(r, *Y_ARGPTR<LONG>(request->ARG1)));
+    return FILECOMPLETE(request, BFLSETEOF(r, *Y_ARGPTR<LONG>(request->ARG1)));
   default:
     return Y_IOROOT(record, request);
   }
@@ -394,12 +395,12 @@ void Y_FREMV() {
 
 INT BFLOPEN(HANDLE *out, const TEXT *name, UWORD mode) {
   TEXT spec[Y_FSPECSIZE];
-  UBYTE lengths[6];
+  UBYTE lengths[Y_FLCOUNT];
   INT err = Y_FPARSE(name, nullptr, spec, lengths);
   if (err != 0)
     return err;
   HANDLE handle;
-  if (Y_IOALLOC(&handle, sizeof(BFLREC), HANDLER) != 0)
+  if (Y_IOALLOC(&handle, sizeof(BFLREC), BFLHANDLER) != 0)
     return Y_ENOMEM;
   auto *r = Y_IORECORD<BFLREC>(handle);
   r->OMODE = mode;

@@ -1,9 +1,8 @@
 // "DFL", the directory device: lists the entries of a directory one per
 // read; and the file and volume information calls. All search with DOS's
 // find-first and find-next in a find-data buffer of their own.
-#include "file/y_file.h"
+#include "file/y_filing.h"
 
-#include "io/y_io.h"
 #include "mem/y_mem.h"
 #include "str/y_str.h"
 
@@ -35,11 +34,6 @@ struct Y_PACKED DFLREC {
 constexpr WORD INFOKIND = 2;
 constexpr WORD DINFOLAST = -4;
 
-INT DOS(UBYTE function, Y_REGS &regs) {
-  regs.AX = (regs.AX & 0xFF) | (function << 8);
-  return Y_INTMS(&regs, &regs);
-}
-
 // Points DOS's disk transfer address at buffer for one find and puts the
 // caller's back: interleaved searches do not disturb one another. With a
 // pattern the search starts (find first), without it goes on from the
@@ -50,16 +44,16 @@ INT DOSFIND(const TEXT *pattern, FINDDATA *buffer, UWORD mask) {
   Y_INT86S(0x21, &saved, &saved);
   Y_REGS regs{};
   regs.DX = Y_PTRARG(buffer);
-  if (INT err = DOS(0x1A, regs))
+  if (INT err = FILEDOS(0x1A, regs))
     return err;
   regs = {};
   INT result;
   if (pattern) {
     regs.CX = mask;
     regs.DX = Y_PTRARG(pattern);
-    result = DOS(0x4E, regs);
+    result = FILEDOS(0x4E, regs);
   } else {
-    result = DOS(0x4F, regs);
+    result = FILEDOS(0x4F, regs);
   }
   Y_REGS restore{};
   restore.AX = 0x1A00;
@@ -118,29 +112,18 @@ INT DFLREAD(DFLREC *r, TEXT *name, Y_FINFREC *info) {
   return status == Y_ENOFILE ? INT{Y_EEOF} : status;
 }
 
-// A close frees the record; no DOS resource is held. That is the root's
-// close.
+// No DOS resource is held: the root's close, which frees the record, is
+// the close.
 INT DFLHANDLER(Y_IOCB *record, Y_IOREQ *request) {
-  if (request->SERVICE != Y_IOREAD)
-    return Y_IOROOT(record, request);
-  *request->STATUS =
-      DFLREAD(reinterpret_cast<DFLREC *>(record), Y_ARGPTR<TEXT>(request->ARG1),
-              Y_ARGPTR<Y_FINFREC>(request->ARG2));
-  Y_IOSIGNAL();
-  return 0;
+  return LISTSERVE(record, request, DFLREAD);
 }
 
-// The DOS path of a parsed specification: what follows its node prefix.
-const TEXT *DOSPATH(const TEXT *spec, const UBYTE *lengths) {
-  return spec + lengths[Y_FLNODE];
-}
-
-// The drive's size and free space into the record; false when DOS knows no
-// such drive (DOS answers AX = FFFFh).
+// The size and free space of the drive (1 for A:) into the record; false
+// when DOS knows no such drive (DOS answers AX = FFFFh).
 bool DISKSPACE(UBYTE drive, Y_DINFREC *record) {
   Y_REGS regs{};
   regs.DX = drive;
-  if (DOS(0x36, regs) != 0 || static_cast<UBYTE>(regs.AX) == 0xFF)
+  if (FILEDOS(0x36, regs) != 0 || static_cast<UBYTE>(regs.AX) == 0xFF)
     return false;
   ULONG cluster = static_cast<ULONG>(regs.AX & 0xFFFF) * (regs.CX & 0xFFFF);
   record->LAST = DINFOLAST;
@@ -181,7 +164,7 @@ void MEDIUM(UBYTE drive, Y_DINFREC *record) {
   regs.BX = drive;
   regs.CX = 0x0860;
   regs.DX = Y_PTRARG(&params);
-  if (DOS(0x44, regs) != 0)
+  if (FILEDOS(0x44, regs) != 0)
     return;
   if (!(params.ATTRIBUTES & NOTREMOVABLE))
     record->REMOVABLE = 1;
@@ -204,7 +187,7 @@ INT LABEL(TEXT *spec, const UBYTE *lengths, Y_DINFREC *record) {
 
 } // namespace
 
-Y_DENT Y_DFILE = {&Y_VOL, "DFL", nullptr, nullptr, Y_LISTOPEN<DFLOPEN>};
+Y_DENT Y_DFILE = {&Y_VOL, "DFL", nullptr, nullptr, LISTOPEN<DFLOPEN>};
 
 // A bare directory name ending in a backslash lists all its entries; a
 // listing with nothing to list opens and ends at its first read.
@@ -250,7 +233,7 @@ INT Y_DINFO(const TEXT *name, Y_DINFREC *record) {
   if (Y_FPARSE(name, nullptr, spec, lengths) != 0)
     return Y_ENODEV;
   INT labelResult = LABEL(spec, lengths, record);
-  auto drive = static_cast<UBYTE>(*DOSPATH(spec, lengths) - 0x40);
+  auto drive = static_cast<UBYTE>(*DOSPATH(spec, lengths) - 'A' + 1);
   if (!DISKSPACE(drive, record))
     return labelResult;
   MEDIUM(drive, record);
@@ -258,11 +241,9 @@ INT Y_DINFO(const TEXT *name, Y_DINFREC *record) {
 }
 
 void Y_FINFOASYNC(const TEXT *name, Y_FINFREC *record, INT *status) {
-  *status = Y_FINFO(name, record);
-  Y_IOSIGNAL();
+  FILEDONE(status, Y_FINFO(name, record));
 }
 
 void Y_DINFOASYNC(const TEXT *name, Y_DINFREC *record, INT *status) {
-  *status = Y_DINFO(name, record);
-  Y_IOSIGNAL();
+  FILEDONE(status, Y_DINFO(name, record));
 }

@@ -1,9 +1,8 @@
 // "FIL", the default device: opens a name on the device that serves the
 // format of the open-mode word, and builds text handles from a binary file
 // with the text layer on top.
-#include "file/y_file.h"
+#include "file/y_filing.h"
 
-#include "io/y_io.h"
 #include "mem/y_mem.h"
 
 namespace {
@@ -48,14 +47,14 @@ INT REFUSE(HANDLE *, const TEXT *, UWORD) { return Y_ENOTSUPP; }
 // By format, the open-mode word's bits 0x00F0. The formats above 0x60 go to
 // "BFL" unchanged, which then refuses every seek.
 const Y_OPENFN BYFORMAT[16] = {
-    BFLOPEN,             // 0x00 binary
-    OPENBINARY,          // 0x10 binary
-    OPENTEXT,            // 0x20 text
-    Y_LISTOPEN<DFLOPEN>, // 0x30 directory listing
-    REFUSE,              // 0x40
-    Y_LISTOPEN<VFLOPEN>, // 0x50 volume listing
-    Y_LISTOPEN<NFLOPEN>, // 0x60 node listing
-    BFLOPEN,             // 0x70 to 0xF0: kept by "BFL"
+    BFLOPEN,           // 0x00 binary
+    OPENBINARY,        // 0x10 binary
+    OPENTEXT,          // 0x20 text
+    LISTOPEN<DFLOPEN>, // 0x30 directory listing
+    REFUSE,            // 0x40
+    LISTOPEN<VFLOPEN>, // 0x50 volume listing
+    LISTOPEN<NFLOPEN>, // 0x60 node listing
+    BFLOPEN,           // 0x70 to 0xF0: kept by "BFL"
     BFLOPEN,
     BFLOPEN,
     BFLOPEN,

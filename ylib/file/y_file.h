@@ -106,31 +106,12 @@ constexpr INT Y_MAXLINE = 256;
 // written; move to a position that a tell gave; move to the start.
 enum : INT { Y_TXTTELL = 4, Y_TXTMOVE = 5, Y_TXTREWIND = 6 };
 
-// The text layer's record, pushed on a binary file handle.
-constexpr UINT Y_TXTBUFSIZE = 1024;
-struct Y_PACKED TXTLAYER {
-  Y_IOCB IOCB;
-  LONG NEXTPOS;  // file offset of the next byte a line read consumes
-  LONG LINEPOS;  // file offset of the last line read or written
-  UWORD READPTR; // the next unread byte of TXTBUF (data-segment offset)
-  UWORD ENDPTR;  // one past the last valid byte; equal to READPTR: empty
-  TEXT TXTBUF[Y_TXTBUFSIZE]; // read-ahead
-};
-INT TXTHANDLER(Y_IOCB *record, Y_IOREQ *request);
-
 // ---- Directory, volume and node listings; file and volume information ----
 // A listing handle ("DFL", "VFL", "NFL") delivers one entry per read request
 // and then -36 on every further read. Read it with
 // Y_IOW(handle, Y_IOREAD, Y_PTRARG(name), Y_PTRARG(record)), where record is
 // a Y_FINFREC ("DFL"), a Y_NINFREC ("NFL") or null: Y_READ would hand the
 // device its count word in place of the record.
-
-// The open routine of a listing device's entry: the open-mode word is not
-// passed on.
-template <INT (*OPEN)(HANDLE *, const TEXT *)>
-INT Y_LISTOPEN(HANDLE *out, const TEXT *name, UWORD) {
-  return OPEN(out, name);
-}
 
 // Buffers a read must be given for the name of an entry.
 constexpr std::size_t Y_DIRNAMESIZE = 13; // "NAME.EXT" and its zero

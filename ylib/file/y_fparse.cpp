@@ -1,16 +1,14 @@
 // The file-name parser: completes a name with the parts of a default name
 // and the current drive and directory into one upper-case specification,
 // and the routines that get and set the current drive and directory.
-#include "file/y_file.h"
+#include "file/y_filing.h"
 
-#include "io/y_io.h"
 #include "mem/y_mem.h"
 #include "str/y_str.h"
 
 namespace {
 
-const TEXT LOCALNODE[] = "LOC::";
-constexpr INT NODELEN = 5;   // "LOC::"
+constexpr INT NODELEN = sizeof LOCALNODE - 1;
 constexpr INT NODENAMED = 3; // the characters of a prefix that are compared
 
 // The parts of a name after its node prefix, in the order they stand.
@@ -129,7 +127,7 @@ const PARTRULE PARTRULES[NPARTS] = {
 
 // Copies s with its terminator into a buffer of Y_FSPECSIZE bytes; false
 // when it does not fit. No name that fits the part limits comes near it.
-bool COPYNAME(TEXT *to, const TEXT *s) {
+bool COPYSOURCE(TEXT *to, const TEXT *s) {
   for (std::size_t i = 0; i < Y_FSPECSIZE; ++i)
     if ((to[i] = s[i]) == 0)
       return true;
@@ -142,7 +140,7 @@ bool COPYNAME(TEXT *to, const TEXT *s) {
 INT FNBUILD(const TEXT *name, const TEXT *defaults, TEXT *out, UBYTE *lengths,
             UBYTE &flags) {
   TEXT nameCopy[Y_FSPECSIZE], defaultCopy[Y_FSPECSIZE];
-  if (!COPYNAME(nameCopy, name) || !COPYNAME(defaultCopy, defaults))
+  if (!COPYSOURCE(nameCopy, name) || !COPYSOURCE(defaultCopy, defaults))
     return Y_EBADNAME;
   PARTS nameParts, defaultParts;
   if (INT err = FNSPLIT(nameCopy, nameParts))
@@ -210,20 +208,14 @@ INT Y_FPARSE(const TEXT *name, const TEXT *defaults, TEXT *out,
 
 void Y_FPARSEASYNC(const TEXT *name, const TEXT *defaults, TEXT *out,
                    UBYTE *lengths, INT *status) {
-  *status = Y_FPARSE(name, defaults, out, lengths);
-  Y_IOSIGNAL();
+  FILEDONE(status, Y_FPARSE(name, defaults, out, lengths));
 }
 
 namespace {
 
-INT DOS(UBYTE function, Y_REGS &r) {
-  r.AX = (r.AX & 0xFF) | (function << 8);
-  return Y_INTMS(&r, &r);
-}
-
 INT CURRENTDRIVE(UBYTE *drive) {
   Y_REGS r{};
-  INT err = DOS(0x19, r);
+  INT err = FILEDOS(0x19, r);
   *drive = static_cast<UBYTE>(r.AX);
   return err;
 }
@@ -246,7 +238,7 @@ INT SETDRIVE(TEXT *buffer) {
       static_cast<UBYTE>(Y_TOFOLD(static_cast<UBYTE>(buffer[0])) - 'A');
   Y_REGS r{};
   r.DX = wanted;
-  DOS(0x0E, r);
+  FILEDOS(0x0E, r);
   UBYTE drive;
   if (CURRENTDRIVE(&drive) != 0 || drive != wanted)
     return Y_ENODEV;
@@ -260,7 +252,7 @@ INT GETDIR(TEXT *buffer) {
   Y_REGS r{};
   r.DX = 0; // the current drive
   r.SI = Y_PTRARG(buffer + 1);
-  INT err = DOS(0x47, r);
+  INT err = FILEDOS(0x47, r);
   if (err == 0 && buffer[1] != 0)
     Y_SCAT(buffer, "\\");
   return err;
@@ -278,7 +270,7 @@ INT SETDIR(TEXT *buffer) {
     buffer[last] = 0;
   Y_REGS r{};
   r.DX = Y_PTRARG(buffer);
-  return DOS(0x3B, r);
+  return FILEDOS(0x3B, r);
 }
 
 struct DEFAULTMODES {

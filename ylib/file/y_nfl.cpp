@@ -1,8 +1,7 @@
 // "NFL", the node device: lists the filing systems that a node prefix can
 // name. There is one, the local node "LOC::".
-#include "file/y_file.h"
+#include "file/y_filing.h"
 
-#include "io/y_io.h"
 #include "mem/y_mem.h"
 #include "str/y_str.h"
 
@@ -12,8 +11,6 @@ struct Y_PACKED NFLREC {
   Y_IOCB IOCB;
   WORD DELIVERED; // node entries delivered so far
 };
-
-const TEXT LOCALNODE[] = "LOC::";
 
 INT NFLREAD(NFLREC *r, TEXT *name, Y_NINFREC *info) {
   if (r->DELIVERED != 0)
@@ -26,18 +23,12 @@ INT NFLREAD(NFLREC *r, TEXT *name, Y_NINFREC *info) {
 }
 
 INT NFLHANDLER(Y_IOCB *record, Y_IOREQ *request) {
-  if (request->SERVICE != Y_IOREAD)
-    return Y_IOROOT(record, request);
-  *request->STATUS =
-      NFLREAD(reinterpret_cast<NFLREC *>(record), Y_ARGPTR<TEXT>(request->ARG1),
-              Y_ARGPTR<Y_NINFREC>(request->ARG2));
-  Y_IOSIGNAL();
-  return 0;
+  return LISTSERVE(record, request, NFLREAD);
 }
 
 } // namespace
 
-Y_DENT Y_NODE = {nullptr, "NFL", nullptr, nullptr, Y_LISTOPEN<NFLOPEN>};
+Y_DENT Y_NODE = {nullptr, "NFL", nullptr, nullptr, LISTOPEN<NFLOPEN>};
 
 INT NFLOPEN(HANDLE *out, const TEXT *) {
   return Y_IOALLOC(out, sizeof(NFLREC), NFLHANDLER);
@@ -51,6 +42,5 @@ INT Y_NINFO(const TEXT *, Y_NINFREC *record) {
 }
 
 void Y_NINFOASYNC(const TEXT *name, Y_NINFREC *record, INT *status) {
-  *status = Y_NINFO(name, record);
-  Y_IOSIGNAL();
+  FILEDONE(status, Y_NINFO(name, record));
 }

@@ -1,9 +1,8 @@
 // The text layer: pushed on a binary file handle, it reads one line per read
 // request through a read-ahead buffer, writes one line per write request
 // with CR LF behind it, and positions by line starts.
-#include "file/y_file.h"
+#include "file/y_filing.h"
 
-#include "io/y_io.h"
 #include "mem/y_mem.h"
 #include "str/y_str.h"
 
@@ -13,12 +12,6 @@ constexpr UBYTE CR = 13;
 constexpr UBYTE LF = 10;
 constexpr UBYTE CTRLZ = 26;
 constexpr UBYTE PAIRSUM = CR + LF; // a line end's partner is PAIRSUM - it
-
-INT COMPLETE(Y_IOREQ *request, INT result) {
-  *request->STATUS = result;
-  Y_IOSIGNAL();
-  return 0;
-}
 
 // Requests issued on the layer's own record go to the record below it.
 HANDLE BELOW(const TXTLAYER *t) { return Y_IOHANDLE(t); }
@@ -37,7 +30,7 @@ UBYTE TAKE(TXTLAYER *t) {
 // The count read, or the error; on neither bytes nor success the buffer
 // stays as it was.
 INT TXTFILL(TXTLAYER *t) {
-  INT count = Y_READ(BELOW(t), t->TXTBUF, static_cast<INT>(Y_TXTBUFSIZE));
+  INT count = Y_READ(BELOW(t), t->TXTBUF, static_cast<INT>(TXTBUFSIZE));
   if (count > 0) {
     t->READPTR = Y_OFF(t->TXTBUF);
     t->ENDPTR = static_cast<UWORD>(t->READPTR + count);
@@ -149,17 +142,17 @@ INT TXTHANDLER(Y_IOCB *record, Y_IOREQ *request) {
   auto *t = reinterpret_cast<TXTLAYER *>(record);
   switch (request->SERVICE) {
   case Y_IOREAD:
-    return COMPLETE(request, TXTREADLINE(t, Y_ARGPTR<TEXT>(request->ARG1),
-                                         Y_ARGPTR<INT>(request->ARG2)));
+    return FILECOMPLETE(request, TXTREADLINE(t, Y_ARGPTR<TEXT>(request->ARG1),
+                                             Y_ARGPTR<INT>(request->ARG2)));
   case Y_IOWRITE:
-    return COMPLETE(request,
-                    TXTWRITELINE(t, Y_ARGPTR<const TEXT>(request->ARG1),
-                                 *Y_ARGPTR<INT>(request->ARG2)));
+    return FILECOMPLETE(request,
+                        TXTWRITELINE(t, Y_ARGPTR<const TEXT>(request->ARG1),
+                                     *Y_ARGPTR<INT>(request->ARG2)));
   case Y_IOCLOSE:
-    return COMPLETE(request, TXTCLOSE(t));
+    return FILECOMPLETE(request, TXTCLOSE(t));
   case Y_IOSEEK:
-    return COMPLETE(request, TXTSEEK(t, *Y_ARGPTR<INT>(request->ARG1),
-                                     Y_ARGPTR<LONG>(request->ARG2)));
+    return FILECOMPLETE(request, TXTSEEK(t, *Y_ARGPTR<INT>(request->ARG1),
+                                         Y_ARGPTR<LONG>(request->ARG2)));
   default: {
     Y_IOCB *below = Y_DPTR<Y_IOCB>(record->CHAIN);
     return below->HANDLER(below, request);

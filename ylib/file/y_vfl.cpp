@@ -1,8 +1,7 @@
 // "VFL", the volume device: lists the drives of the local node, each
 // physical drive under the one letter it is known by at present.
-#include "file/y_file.h"
+#include "file/y_filing.h"
 
-#include "io/y_io.h"
 #include "mem/y_mem.h"
 
 namespace {
@@ -38,7 +37,8 @@ bool LISTED(WORD drive) {
   return current == 0 || current == drive;
 }
 
-INT VFLREAD(VFLREC *r, TEXT *name) {
+// A volume entry has no record that describes it: ARG2 is not read.
+INT VFLREAD(VFLREC *r, TEXT *name, void *) {
   while (r->NEXTDRIVE <= LASTDRIVE) {
     WORD drive = r->NEXTDRIVE;
     r->NEXTDRIVE = static_cast<WORD>(drive + 1);
@@ -53,17 +53,12 @@ INT VFLREAD(VFLREC *r, TEXT *name) {
 }
 
 INT VFLHANDLER(Y_IOCB *record, Y_IOREQ *request) {
-  if (request->SERVICE != Y_IOREAD)
-    return Y_IOROOT(record, request);
-  *request->STATUS = VFLREAD(reinterpret_cast<VFLREC *>(record),
-                             Y_ARGPTR<TEXT>(request->ARG1));
-  Y_IOSIGNAL();
-  return 0;
+  return LISTSERVE(record, request, VFLREAD);
 }
 
 } // namespace
 
-Y_DENT Y_VOL = {&Y_NODE, "VFL", nullptr, nullptr, Y_LISTOPEN<VFLOPEN>};
+Y_DENT Y_VOL = {&Y_NODE, "VFL", nullptr, nullptr, LISTOPEN<VFLOPEN>};
 
 INT VFLOPEN(HANDLE *out, const TEXT *) {
   HANDLE handle;

@@ -40,6 +40,7 @@ void SETNEXT(UWORD block, UWORD next) {
 // Computed wide, so that a damaged size cannot wrap around the segment.
 ULONG END(UWORD block) { return ULONG(block) + SIZE(block); }
 void *DATA(UWORD block) { return Y_DPTR(UWORD(block + 2)); }
+bool BADSIZE(UWORD size) { return size < MINBLOCK || size % 2 != 0; }
 
 [[noreturn]] void HEAPFAIL(INT reason, ULONG address) {
   HEAPSTAT = reason;
@@ -68,7 +69,7 @@ UWORD BLOCKCHK(const void *p) {
   if (block < HEAPBASE || (block - HEAPBASE) % 2 != 0)
     HEAPFAIL(HEAP_BADBLOCK, block);
   UWORD size = SIZE(block);
-  if (size < MINBLOCK || size % 2 != 0 || END(block) > HEAPTOP)
+  if (BADSIZE(size) || END(block) > HEAPTOP)
     HEAPFAIL(HEAP_BADBLOCK, block);
   return block;
 }
@@ -84,8 +85,8 @@ UWORD NEXTFREE(UWORD entry) {
   UWORD after = NEXT(next);
   UWORD size = SIZE(next);
   if (next < HEAPBASE || next > HEAPTOP - MINBLOCK ||
-      (after != 0 && after < ULONG(next) + MINBLOCK) || size < MINBLOCK ||
-      size % 2 != 0 || END(next) > (after != 0 ? after : HEAPTOP))
+      (after != 0 && after < ULONG(next) + MINBLOCK) || BADSIZE(size) ||
+      END(next) > (after != 0 ? after : HEAPTOP))
     HEAPFAIL(HEAP_BADFREE, next);
   return next;
 }
@@ -145,6 +146,17 @@ bool GROWINPLACE(UWORD block, ULONG need) {
   return true;
 }
 
+// Links b behind a on the free list (b may be 0, the list's end), merging
+// it into a when a ends where b starts.
+void JOIN(UWORD a, UWORD b) {
+  if (b != 0 && END(a) == b) {
+    SETSIZE(a, UWORD(SIZE(a) + SIZE(b)));
+    SETNEXT(a, NEXT(b));
+  } else {
+    SETNEXT(a, b);
+  }
+}
+
 void *MOVETONEW(void *p, UWORD old, ULONG need) {
   void *q = Y_ALLOC(UINT(need - 2));
   if (q == nullptr)
@@ -162,7 +174,7 @@ void WALKUSED(ULONG pos, UWORD stop, Y_WALKFN callback, void *context) {
       HEAPFAIL(HEAP_OVERRUN, stop);
     UWORD block = UWORD(pos);
     UWORD size = SIZE(block);
-    if (size < MINBLOCK || size % 2 != 0)
+    if (BADSIZE(size))
       HEAPFAIL(HEAP_BADSIZE, block);
     if (callback)
       callback(context, 1, size);
@@ -212,28 +224,13 @@ void Y_FREE(void *p) {
     return;
   UWORD block = BLOCKCHK(p);
   PLACE at = FINDFREE(block);
-  if (at.NEXT == 0) {
-    SETNEXT(block, 0);
-  } else {
-    ULONG end = END(block);
-    if (end > at.NEXT)
-      HEAPFAIL(HEAP_FREEOVERLAP, end);
-    if (end == at.NEXT) {
-      SETSIZE(block, UWORD(SIZE(block) + SIZE(at.NEXT)));
-      SETNEXT(block, NEXT(at.NEXT));
-    } else {
-      SETNEXT(block, at.NEXT);
-    }
-  }
+  if (at.NEXT != 0 && END(block) > at.NEXT)
+    HEAPFAIL(HEAP_FREEOVERLAP, END(block));
+  JOIN(block, at.NEXT);
   // FREELIST ends at offset 0, so it never runs into a block nor merges.
   if (END(at.PREV) > block)
     HEAPFAIL(HEAP_PREVOVERLAP, block);
-  if (END(at.PREV) == block) {
-    SETSIZE(at.PREV, UWORD(SIZE(at.PREV) + SIZE(block)));
-    SETNEXT(at.PREV, NEXT(block));
-  } else {
-    SETNEXT(at.PREV, block);
-  }
+  JOIN(at.PREV, block);
 }
 
 void *Y_REALLOC(void *p, UINT n) {

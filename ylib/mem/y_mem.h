@@ -47,7 +47,7 @@ INT Y_ALLCNT();
 // Stores the heap's first block through base; returns the heap's size in
 // bytes, the guard word not included.
 UINT Y_ALLSPACE(void **base);
-UINT Y_ALLSPC(void **base);
+UINT Y_ALLSPC(void **base); // Y_ALLSPACE under its short name
 
 // Why and where the last heap fault was found: written only on the way to
 // the panic. BAD_HEAP is a data-segment offset.

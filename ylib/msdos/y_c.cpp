@@ -7,6 +7,7 @@
 #include "io/y_io.h"
 #include "mem/y_mem.h"
 #include "pc.h"
+#include "str/y_str.h"
 #include "text/y_text.h"
 
 UBYTE *Y_DSEG;
@@ -25,6 +26,7 @@ namespace {
 void NOTHING() {}
 
 constexpr UWORD MINDOS = 0x0314; // 3.20 as major * 256 + minor
+constexpr UWORD STACKFILL = 0x5555;
 const TEXT NOMEMORY[] = "\r\nINSUFFICIENT MEMORY\r\n$";
 
 // The exit record whose routine is running, so that an exit started from
@@ -64,13 +66,14 @@ UWORD DOSVERSION() {
 }
 
 bool VERSIONOK(UWORD version) {
-  UWORD comparable = static_cast<UWORD>(((version & 0xFF) << 8) | (version >> 8));
+  UWORD comparable =
+      static_cast<UWORD>(((version & 0xFF) << 8) | (version >> 8));
   return comparable >= MINDOS;
 }
 
 void FILLSTACK(UWORD heapEnd) {
   for (UWORD i = 0; i < Y_STACK / 2; ++i)
-    Y_POKEW(static_cast<UWORD>(heapEnd + 2 * i), 0x5555);
+    Y_POKEW(static_cast<UWORD>(heapEnd + 2 * i), STACKFILL);
 }
 
 } // namespace
@@ -145,9 +148,7 @@ void Y_DOEXIT() {
 
 void Y_PANIC(UINT code) {
   TEXT line[40];
-  TEXT *p = line;
-  for (const TEXT *s = "\r\nYLIB UNRECOVERABLE ERROR "; *s; ++s)
-    *p++ = *s;
+  TEXT *p = Y_SCPY(line, "\r\nYLIB UNRECOVERABLE ERROR ");
   p += Y_GTOB(p, static_cast<UINT>(code >> 10), 16);
   *p++ = ' ';
   p += Y_GTOB(p, static_cast<UINT>(code & 0x3FF), 16);

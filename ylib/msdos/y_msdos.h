@@ -35,16 +35,16 @@ inline bool Y_INDSEG(const void *p, std::size_t n) {
 constexpr UWORD Y_NPTRVALUE = 0x5555;
 inline UWORD Y_NPTRCHK() { return Y_PEEKW(0); }
 
-extern UWORD Y_MAXDATA;       // upper limit of the data segment, paragraphs
-extern LONG Y_MNEED;          // smallest heap the program starts with
-extern UWORD Y_STACK;         // stack size in bytes
-extern UWORD Y_PSP;           // segment of the program prefix
-extern UWORD Y_DOS;           // DOS version: low byte major, high byte minor
-extern UWORD STACKFRAMEBASE;  // lowest offset of the stack (heapEnd)
-extern UWORD STACKFRMPTR;     // likewise
-extern UWORD Y_TOP;           // size of the data segment in bytes
-extern void (*STARTHOOK)();   // called once before the environment copy
-extern Y_QNODE EXITQUEUE;     // head of the exit queue
+extern UWORD Y_MAXDATA;      // upper limit of the data segment, paragraphs
+extern LONG Y_MNEED;         // smallest heap the program starts with
+extern UWORD Y_STACK;        // stack size in bytes
+extern UWORD Y_PSP;          // segment of the program prefix
+extern UWORD Y_DOS;          // DOS version: low byte major, high byte minor
+extern UWORD STACKFRAMEBASE; // lowest offset of the stack (heapEnd)
+extern UWORD STACKFRMPTR;    // likewise
+extern UWORD Y_TOP;          // size of the data segment in bytes
+extern void (*STARTHOOK)();  // called once before the environment copy
+extern Y_QNODE EXITQUEUE;    // head of the exit queue
 
 // An exit record: the caller's, it stays in place until the process ends.
 struct Y_EXITREC {
@@ -66,15 +66,15 @@ void Y_RESTOR(UWORD saved);
 // Panic codes raised by the library: category in bits 10 to 15, number in
 // bits 0 to 9.
 enum : UINT {
-  Y_PANIC_SEEK = 0x8001,        // moving a file pointer failed
-  Y_PANIC_FILESIZE = 0x8002,    // finding an opened file's size failed
-  Y_PANIC_STDIN = 0x8005,       // reading standard input failed
-  Y_PANIC_SEMNUMBER = 0x8006,   // bad or free semaphore number
-  Y_PANIC_SEMCOUNT = 0x8007,    // negative initial semaphore count
-  Y_PANIC_NULLPTR = 0x8008,     // null-pointer check word overwritten
-  Y_PANIC_DOSHANDLE = 0x8020,   // DOS reported an invalid handle
-  Y_PANIC_HEAP = 0x8410,        // damaged heap
-  Y_PANIC_ADJUST = 0x8411,      // deleting more than a block holds
-  Y_PANIC_CLOSED = 0x8428,      // request on a closed handle
-  Y_PANIC_SERVICE0 = 0x8429,    // request with service number 0
+  Y_PANIC_SEEK = 0x8001,      // moving a file pointer failed
+  Y_PANIC_FILESIZE = 0x8002,  // finding an opened file's size failed
+  Y_PANIC_STDIN = 0x8005,     // reading standard input failed
+  Y_PANIC_SEMNUMBER = 0x8006, // bad or free semaphore number
+  Y_PANIC_SEMCOUNT = 0x8007,  // negative initial semaphore count
+  Y_PANIC_NULLPTR = 0x8008,   // null-pointer check word overwritten
+  Y_PANIC_DOSHANDLE = 0x8020, // DOS reported an invalid handle
+  Y_PANIC_HEAP = 0x8410,      // damaged heap
+  Y_PANIC_ADJUST = 0x8411,    // deleting more than a block holds
+  Y_PANIC_CLOSED = 0x8428,    // request on a closed handle
+  Y_PANIC_SERVICE0 = 0x8429,  // request with service number 0
 };

@@ -127,18 +127,9 @@ const DIRECTIVE *FINDDIRECTIVE(TEXT letter) {
   return nullptr;
 }
 
-struct FLAG {
-  TEXT CHAR;
-  INT ALIGN;
-};
-const FLAG FLAGS[] = {{'-', Y_LEFT}, {'+', Y_RIGHT}, {'=', Y_CENTRE}};
-
-const FLAG *FINDFLAG(TEXT c) {
-  for (const FLAG &f : FLAGS)
-    if (f.CHAR == c)
-      return &f;
-  return nullptr;
-}
+// The flag characters, each at the index of the alignment code it selects.
+const TEXT FLAGS[] = "-+=";
+static_assert(Y_LEFT == 0 && Y_RIGHT == 1 && Y_CENTRE == 2);
 
 // ---- One directive --------------------------------------------------------
 struct FIELD {
@@ -153,8 +144,8 @@ struct FIELD {
 // format ends before the letter.
 const TEXT *READDIRECTIVE(const TEXT *f, ARGS &args, FIELD &field) {
   // Flag and fill.
-  if (const FLAG *flag = FINDFLAG(*f)) {
-    field.ALIGN = flag->ALIGN;
+  if (INT align = Y_SLOC(FLAGS, *f); align >= 0) {
+    field.ALIGN = align;
     if (*++f == 0)
       return nullptr;
     field.FILL =

@@ -10,14 +10,14 @@ namespace {
 
 bool RADIXOK(ULONG radix) { return radix >= 2 && radix <= 36; }
 
-TEXT DIGIT(ULONG value) {
+TEXT DIGITCHAR(ULONG value) {
   return static_cast<TEXT>(value < 10 ? '0' + value : 'A' + (value - 10));
 }
 
 // Most significant digit first: the digits of value / radix, then the last.
 template <class U> INT WRITEDIGITS(TEXT *buffer, U value, U radix) {
   INT k = value >= radix ? WRITEDIGITS<U>(buffer, value / radix, radix) : 0;
-  buffer[k] = DIGIT(value % radix);
+  buffer[k] = DIGITCHAR(value % radix);
   return static_cast<INT>(k + 1);
 }
 

@@ -3,10 +3,16 @@
 
 #include "screen/y_screen.h"
 
+namespace {
+
 // The line is cut at 255 characters, the most that Y_PUTS writes.
+constexpr std::size_t LINESIZE = 256;
+
+} // namespace
+
 INT Y_VPRINTF(const TEXT *format, const Y_ARG *args, std::size_t count) {
-  TEXT line[Y_PRINTFBUF];
-  std::size_t n = Y_ATOBN(line, Y_PRINTFBUF - 1, format, args, count);
+  TEXT line[LINESIZE];
+  std::size_t n = Y_ATOBN(line, LINESIZE - 1, format, args, count);
   line[n] = 0;
   return Y_PUTS(line);
 }

@@ -67,10 +67,6 @@ INT Y_VATOS(TEXT *out, const TEXT *format, const Y_ARG *args,
             std::size_t count);
 INT Y_VPRINTF(const TEXT *format, const Y_ARG *args, std::size_t count);
 
-// The size of the line buffer of Y_PRINTF: at most 255 characters are
-// printed, a longer text is cut.
-constexpr std::size_t Y_PRINTFBUF = 256;
-
 // The number of argument words that the arguments of a call make.
 template <class... A>
 constexpr std::size_t Y_NWORDS = (std::size_t{0} + ... + ywords::words<A>());
@@ -82,8 +78,9 @@ template <class... A> INT Y_ATOS(TEXT *out, const TEXT *format, A... args) {
   return Y_VATOS(out, format, words.words(), Y_NWORDS<A...>);
 }
 
-// Formats one line and writes it with its end of line to standard output;
-// 0 or the negative error code of the write.
+// Formats one line of at most 255 characters (a longer text is cut) and
+// writes it with its end of line to standard output; 0 or the negative
+// error code of the write.
 template <class... A> INT Y_PRINTF(const TEXT *format, A... args) {
   ywords::List<A...> words(args...);
   return Y_VPRINTF(format, words.words(), Y_NWORDS<A...>);
