@@ -10,15 +10,18 @@ pseudo-terminal, so that its screen is mirrored as on a user's terminal.
 """
 
 import argparse
+import fcntl
 import os
 import pty
 import random
+import resource
 import select
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 
@@ -27,6 +30,7 @@ ROWS = 8192
 TAILBYTES = 64 * 1024
 TARGETRATIO = 20
 TARGETKB = 4 * 1024
+TIMEPROGRAM = "/usr/bin/time"
 
 INTEGER, NUMBER, LABEL, FORMULA = 13, 14, 15, 16
 FORMAT = 0xFF  # the sheet's default format
@@ -48,7 +52,8 @@ def header_records():
         record(5, b"\x00"),                                     # no sync
         record(7, bytes(31)),                                   # window
     ]
-    recs += [record(8, struct.pack("<HB", c, 12)) for c in range(0, COLUMNS, 16)]
+    recs += [record(8, struct.pack("<HB", c, 12))                # widths
+             for c in range(0, COLUMNS, 16)]
     return recs
 
 
@@ -59,10 +64,12 @@ def cell(kind, column, row, body):
 # Formula bodies: a reference to the cell on the left plus the one above,
 # and a sum over the column above; the compiled code ends with 03h.
 def relative(dcol, drow):
-    return struct.pack("<HH", 0x8000 | (dcol & 0x3FFF), 0x8000 | (drow & 0x3FFF))
+    return struct.pack("<HH", 0x8000 | (dcol & 0x3FFF),
+                       0x8000 | (drow & 0x3FFF))
 
 
-SUMLEFTABOVE = b"\x01" + relative(-1, 0) + b"\x01" + relative(0, -1) + b"\x09\x03"
+SUMLEFTABOVE = (b"\x01" + relative(-1, 0) + b"\x01" + relative(0, -1)
+                + b"\x09\x03")
 SUMCOLUMN = b"\x02" + relative(0, -10) + relative(0, -1) + b"\x50\x01\x03"
 WORDS = ["North", "South", "East", "West", "Total", "Budget", "Actual",
          "Q1", "Q2", "Q3", "Q4", "Variance", "Units", "Price", "Cost"]
@@ -74,15 +81,18 @@ def cell_record(rng, column, row):
         return cell(LABEL, column, row, b"'" + text.encode() + b"\0")
     pick = rng.random()
     if pick < 0.35:
-        return cell(INTEGER, column, row, struct.pack("<h", rng.randint(-9999, 32767)))
+        value = struct.pack("<h", rng.randint(-9999, 32767))
+        return cell(INTEGER, column, row, value)
     if pick < 0.70:
-        return cell(NUMBER, column, row, struct.pack("<d", rng.uniform(-1e6, 1e6)))
+        value = struct.pack("<d", rng.uniform(-1e6, 1e6))
+        return cell(NUMBER, column, row, value)
     if pick < 0.80:
         text = rng.choice(WORDS) * rng.randint(1, 4)
         return cell(LABEL, column, row, b"^" + text.encode() + b"\0")
     code = SUMLEFTABOVE if pick < 0.95 else SUMCOLUMN
     value = struct.pack("<d", rng.uniform(-1e6, 1e6))
-    return cell(FORMULA, column, row, value + struct.pack("<H", len(code)) + code)
+    body = value + struct.pack("<H", len(code)) + code
+    return cell(FORMULA, column, row, body)
 
 
 def write_sheet(path, columns, rows):
@@ -94,26 +104,51 @@ def write_sheet(path, columns, rows):
             f.write(rec)
         # Column by column, as 1-2-3 writes its cells.
         for column in range(columns):
-            f.write(b"".join(cell_record(rng, column, row) for row in range(rows)))
+            f.write(b"".join(cell_record(rng, column, row)
+                             for row in range(rows)))
         f.write(record(1, b""))
         size = f.tell()
         f.write(rng.randbytes(TAILBYTES))
     return len(head) + columns * rows + 1, size
 
 
-def run_timed(argv, cwd, stdout=subprocess.DEVNULL):
-    """Runs a program; its exit code, wall time in seconds and peak KB."""
+def run(argv, cwd, stdout=subprocess.DEVNULL):
+    """Runs a program to its end; its wall time in seconds."""
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, cwd=cwd, stdout=stdout,
-                            stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
+    proc = subprocess.run(argv, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
     if proc.returncode != 0:
-        sys.exit("%s failed (%d): %s" % (argv[0], proc.returncode, err))
-    return elapsed, usage.ru_maxrss
+        sys.exit("%s failed (%d): %s" % (argv[0], proc.returncode,
+                                         proc.stderr.decode(errors="replace")))
+    return elapsed
+
+
+def peak_kb(argv, cwd):
+    """The program's peak resident memory in KB, and how it was measured.
+
+    A child of this script starts with the script's own resident size as
+    its peak (fork and exec keep the larger of the two), so the figure comes
+    from /usr/bin/time, whose own footprint is small; without it the
+    figure is the children's peak and only an upper bound.
+    """
+    if os.access(TIMEPROGRAM, os.X_OK):
+        with tempfile.NamedTemporaryFile("r") as report:
+            run([TIMEPROGRAM, "-f", "%M", "-o", report.name] + argv, cwd)
+            return int(report.read().split()[-1]), "/usr/bin/time"
+    run(argv, cwd)
+    return (resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss,
+            "children's peak, an upper bound")
+
+
+def best_time(argv_of, original, directory, repeats,
+              stdout=subprocess.DEVNULL):
+    """The best of several runs, each on a fresh copy of the sheet."""
+    best = None
+    for _ in range(repeats):
+        path = fresh_copy(original, directory)
+        elapsed = run(argv_of(path), directory, stdout)
+        best = elapsed if best is None else min(best, elapsed)
+    return best, path
 
 
 class Terminal:
@@ -121,6 +156,8 @@ class Terminal:
 
     def __init__(self):
         self.master, self.slave = pty.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ,
+                    struct.pack("HHHH", 25, 80, 0, 0))
         os.set_blocking(self.master, False)
         self.bytes = 0
         self.done = False
@@ -161,6 +198,8 @@ def main():
     parser.add_argument("--work", help="directory for the sheets (kept)")
     parser.add_argument("--columns", type=int, default=COLUMNS)
     parser.add_argument("--rows", type=int, default=ROWS)
+    parser.add_argument("--repeat", type=int, default=3,
+                        help="runs of each program; the best counts")
     parser.add_argument("--terminal", action="store_true",
                         help="also time karvo on a pseudo-terminal")
     args = parser.parse_args()
@@ -173,35 +212,44 @@ def main():
     print("worksheet: %d records, %d bytes, %d bytes of garbage behind the end"
           % (records, size, total - size))
 
-    scanned = fresh_copy(original, os.path.join(work, "minscan"))
-    scan_s, scan_kb = run_timed([os.path.abspath(args.minscan), scanned], work)
-    repaired = fresh_copy(original, os.path.join(work, "karvo"))
-    karvo_s, karvo_kb = run_timed([os.path.abspath(args.karvo), "SHEET"],
-                                  os.path.dirname(repaired))
+    karvo = os.path.abspath(args.karvo)
+    minscan = os.path.abspath(args.minscan)
+    scan_s, scanned = best_time(lambda path: [minscan, path], original,
+                                os.path.join(work, "minscan"), args.repeat)
+    karvo_s, repaired = best_time(lambda path: [karvo, "SHEET"], original,
+                                  os.path.join(work, "karvo"), args.repeat)
     for name, path in (("minscan", scanned), ("karvo", repaired)):
         if os.path.getsize(path) != size:
             sys.exit("%s cut the file at %d, not at %d"
                      % (name, os.path.getsize(path), size))
+    fresh_copy(original, os.path.join(work, "karvo"))
+    karvo_kb, how = peak_kb([karvo, "SHEET"], os.path.join(work, "karvo"))
+    tiny = os.path.join(work, "tiny")
+    os.makedirs(tiny, exist_ok=True)
+    write_sheet(os.path.join(tiny, "SHEET.WK1"), 1, 100)
+    tiny_kb, _ = peak_kb([karvo, "SHEET"], tiny)
 
     ns = lambda seconds: seconds * 1e9 / records
-    print("minscan: %8.3f s %8.1f ns/record  peak %6d KB"
-          % (scan_s, ns(scan_s), scan_kb))
-    print("karvo:   %8.3f s %8.1f ns/record  peak %6d KB"
-          % (karvo_s, ns(karvo_s), karvo_kb))
     ratio = karvo_s / scan_s
-    print("ratio:   %.1f (target: within %d)  karvo peak memory %d KB "
-          "(target: under %d KB)" % (ratio, TARGETRATIO, karvo_kb, TARGETKB))
+    print("minscan: %8.3f s %8.1f ns/record" % (scan_s, ns(scan_s)))
+    print("karvo:   %8.3f s %8.1f ns/record" % (karvo_s, ns(karvo_s)))
+    print("ratio:   %8.1f     (target: within %d) %s"
+          % (ratio, TARGETRATIO, "met" if ratio <= TARGETRATIO else "MISSED"))
+    print("karvo peak memory: %d KB on this sheet, %d KB on a sheet of 100 "
+          "records (%s; target: under %d KB) %s"
+          % (karvo_kb, tiny_kb, how, TARGETKB,
+             "met" if max(karvo_kb, tiny_kb) < TARGETKB else "MISSED"))
 
     if args.terminal:
-        repaired = fresh_copy(original, os.path.join(work, "karvo-tty"))
         term = Terminal()
         try:
-            tty_s, tty_kb = run_timed([os.path.abspath(args.karvo), "SHEET"],
-                                      os.path.dirname(repaired), term.slave)
+            tty_s, _ = best_time(lambda path: [karvo, "SHEET"], original,
+                                 os.path.join(work, "karvo-tty"), args.repeat,
+                                 term.slave)
         finally:
             term.close()
-        print("karvo on a terminal: %.3f s %.1f ns/record  peak %d KB  "
-              "%d bytes drawn" % (tty_s, ns(tty_s), tty_kb, term.bytes))
+        print("karvo on a terminal: %.3f s %.1f ns/record (%d bytes drawn)"
+              % (tty_s, ns(tty_s), term.bytes))
     if not args.work:
         shutil.rmtree(work)
 

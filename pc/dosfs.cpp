@@ -20,7 +20,9 @@ struct DRIVE {
   std::vector<std::string> CWD; // DOS names of the current directory
 };
 DRIVE DRIVES[DOS_DRIVES];
-int CURRENT = 2; // C:
+constexpr int DRIVE_C = 2;
+constexpr int DRIVE_Z = 25;
+int CURRENT = DRIVE_C;
 
 constexpr std::size_t PATHMAX = 127; // DOS's path buffer: 128 with the zero
 constexpr std::size_t CWDMAX = 63;   // what 47h's 64 bytes hold
@@ -210,6 +212,12 @@ bool REFUSED(std::string &error, const char *setting, const std::string &why) {
   return false;
 }
 
+// The drive of a setting's ASCII drive letter in either case; out of 0 to 25
+// for any other character.
+int LETTERDRIVE(char letter) {
+  return (static_cast<UBYTE>(letter) | 0x20) - 'a';
+}
+
 // "L=text;L=text": texts by drive letter (either case), each letter at most
 // once; empty items are skipped.
 bool LETTERLIST(const char *setting, std::string (&text)[DOS_DRIVES],
@@ -217,7 +225,7 @@ bool LETTERLIST(const char *setting, std::string (&text)[DOS_DRIVES],
   for (const std::string &item : PC_SETTINGITEMS(PC_SETTING(setting))) {
     if (item.empty())
       continue;
-    int drive = (static_cast<UBYTE>(item[0]) | 0x20) - 'a'; // ASCII letters
+    int drive = LETTERDRIVE(item[0]);
     if (item.size() < 2 || item[1] != '=' || drive < 0 || drive >= DOS_DRIVES)
       return REFUSED(error, setting, "not LETTER=value: " + item);
     if (given[drive])
@@ -235,12 +243,12 @@ bool LOADDRIVES(PC_SETTINGS &s, std::string &error) {
   bool given[DOS_DRIVES] = {};
   if (!LETTERLIST("DRIVES", dir, given, error))
     return false;
-  if (given[2] && dir[2].empty())
+  if (given[DRIVE_C] && dir[DRIVE_C].empty())
     return REFUSED(error, "DRIVES", "C: is the current drive: it must stay");
-  if (!given[2] && HOST_GETCWD(dir[2]) != 0)
+  if (!given[DRIVE_C] && HOST_GETCWD(dir[DRIVE_C]) != 0)
     return REFUSED(error, "DRIVES", "the host's current directory is gone");
-  if (!given[25])
-    dir[25] = "/";
+  if (!given[DRIVE_Z])
+    dir[DRIVE_Z] = "/";
   for (int d = 0; d < DOS_DRIVES; ++d) {
     struct stat st {};
     if (dir[d].empty())
@@ -257,7 +265,7 @@ bool LOADFLOPPY(PC_SETTINGS &s, std::string &error) {
   const char *v = PC_SETTING("FLOPPY");
   if (!v)
     return true;
-  int drive = v[0] && !v[1] ? (static_cast<UBYTE>(v[0]) | 0x20) - 'a' : -1;
+  int drive = v[0] && !v[1] ? LETTERDRIVE(v[0]) : -1;
   if (drive != 0 && drive != 1)
     return REFUSED(error, "FLOPPY", std::string("not A or B: ") + v);
   if (s.DRIVES[0].empty() || !s.DRIVES[1].empty())
@@ -307,7 +315,7 @@ void DOSFS_INSTALL() {
   const PC_SETTINGS &s = PC_CONFIG();
   for (int d = 0; d < DOS_DRIVES; ++d)
     DRIVES[d] = {s.DRIVES[d], {}};
-  CURRENT = 2;
+  CURRENT = DRIVE_C;
   DOSDIR_INSTALL();
 }
 

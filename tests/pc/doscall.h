@@ -38,6 +38,8 @@ struct Reply {
   UWORD DX;
 };
 
+// Options of a life: what standard input delivers, the host directory it
+// runs in (with more settings), the words of its command line.
 inline ytest::LifeOptions WITHINPUT(const std::string &input) {
   ytest::LifeOptions options;
   options.input = input;
@@ -50,7 +52,6 @@ inline ytest::LifeOptions INDIR(const std::string &cwd,
   options.env = std::move(env);
   return options;
 }
-
 inline ytest::LifeOptions WITHARGS(std::vector<std::string> args) {
   ytest::LifeOptions options;
   options.args = std::move(args);

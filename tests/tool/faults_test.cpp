@@ -36,9 +36,14 @@ const std::string DAMAGED = REPAIRED + "a tail of garbage";
 
 const std::string DENIED = Failed("Access to file denied", "Opening file");
 
-void EXPECTUNCHANGED(const std::string &path) {
-  EXPECT_EQ(ReadFile(path), DAMAGED) << path << " was changed";
+// Compares large files without printing them.
+void EXPECTBYTES(const std::string &path, const std::string &bytes) {
+  const std::string file = ReadFile(path);
+  EXPECT_TRUE(file == bytes)
+      << path << " holds " << file.size() << " bytes, not the " << bytes.size()
+      << " expected";
 }
+void EXPECTUNCHANGED(const std::string &path) { EXPECTBYTES(path, DAMAGED); }
 
 TEST(ReadOnly, WorksheetIsRefusedAndKept) {
   TempDir dir;
@@ -189,8 +194,8 @@ TEST_F(RealDisk, FullFileSystemStillHasTheWorksheetCut) {
   ktest::KarvoRun run = RunKarvo(MOUNTED, {"sheet"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(ReadFile(MOUNTED + "/SHEET.WK1"), REPAIRED);
-  EXPECT_EQ(ReadFile(filler), filled);
+  EXPECTBYTES(MOUNTED + "/SHEET.WK1", REPAIRED);
+  EXPECTBYTES(filler, filled);
 }
 
 } // namespace
