@@ -15,16 +15,12 @@ namespace {
 
 using filing::Filing;
 using filing::NOLEAKS;
+using filing::OPEN;
+using filing::SETEND;
+using filing::WRITE;
 
 const char TEN[] = "0123456789";
 const std::array<const char *, 2> VERSIONS = {"2.11", "3.30"};
-
-HANDLE OPEN(const TEXT *name, UWORD mode) {
-  HANDLE h = 0;
-  INT result = Y_OPEN(&h, name, mode);
-  EXPECT_EQ(result, 0) << name;
-  return result == 0 ? h : 0;
-}
 
 LONG SEEK(HANDLE h, INT mode, LONG offset) {
   EXPECT_EQ(Y_SEEK(h, mode, &offset), 0);
@@ -41,20 +37,12 @@ LONG LENGTH(HANDLE h) {
   return length;
 }
 
-INT SETEND(HANDLE h, LONG length) {
-  return Y_IOW(h, Y_IOSETEOF, Y_PTRARG(&length));
-}
-
 std::string READ(HANDLE h, INT count) {
   std::string bytes(static_cast<std::size_t>(count), '\0');
   INT got = Y_READ(h, bytes.data(), count);
   EXPECT_GE(got, 0);
   bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
   return bytes;
-}
-
-INT WRITE(HANDLE h, const std::string &bytes) {
-  return Y_WRITE(h, bytes.data(), static_cast<INT>(bytes.size()));
 }
 
 // ---- Open modes ------------------------------------------------------------

@@ -11,6 +11,7 @@ namespace {
 
 using filing::Filing;
 using filing::NOLEAKS;
+using filing::SETEND;
 
 const std::string LINES = "abc\r\ndef\r\n";
 
@@ -184,10 +185,6 @@ TEST_F(Filing, FullRecordTableFailsTheTextOpenWithoutLeaks) {
 
 // ---- One program over real files ----------------------------------------
 
-INT CUT(HANDLE h, LONG length) {
-  return Y_IOW(h, Y_IOSETEOF, Y_PTRARG(&length));
-}
-
 std::string READTEXTLINE(HANDLE h) {
   TEXT line[Y_MAXLINE];
   INT n = Y_READ(h, line, sizeof line);
@@ -215,7 +212,7 @@ TEST_F(Filing, ProgramWorksFilesThroughPlainNamesBflNamesAndTextHandles) {
     EXPECT_EQ(std::string(word, 5), "world");
     at = -6;
     EXPECT_EQ(Y_SEEK(h, Y_SEEKEND, &at), 0);
-    EXPECT_EQ(CUT(h, at), 0);
+    EXPECT_EQ(SETEND(h, at), 0);
     EXPECT_EQ(Y_CLOSE(h), 0);
 
     ASSERT_EQ(Y_OPEN(&h, "BFL:report.bin", 0x0103), 0);
@@ -225,7 +222,7 @@ TEST_F(Filing, ProgramWorksFilesThroughPlainNamesBflNamesAndTextHandles) {
     ASSERT_EQ(Y_OPEN(&h, "BFL:C:\\WORK\\OLD.DAT", 0x0300), 0);
     at = 4;
     EXPECT_EQ(Y_SEEK(h, Y_SEEKSET, &at), 0);
-    EXPECT_EQ(CUT(h, at), 0);
+    EXPECT_EQ(SETEND(h, at), 0);
     EXPECT_EQ(Y_CLOSE(h), 0);
 
     ASSERT_EQ(Y_OPEN(&h, "notes.txt", 0x0322), 0);

@@ -9,6 +9,7 @@
 #include "file/y_file.h"
 #include "io/y_io.h"
 #include "mem/y_mem.h"
+#include "pc_host.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,23 @@ inline std::vector<UWORD> DOSHANDLES() {
 }
 inline int OPENDOSHANDLES() { return static_cast<int>(DOSHANDLES().size()); }
 
+// The handle opened, or 0 with a failure recorded.
+inline HANDLE OPEN(const TEXT *name, UWORD mode) {
+  HANDLE h = 0;
+  INT result = Y_OPEN(&h, name, mode);
+  EXPECT_EQ(result, 0) << name;
+  return result == 0 ? h : 0;
+}
+
+// One write request: some bytes on a binary handle, one line on a text one.
+inline INT WRITE(HANDLE h, const std::string &bytes) {
+  return Y_WRITE(h, bytes.data(), static_cast<INT>(bytes.size()));
+}
+
+inline INT SETEND(HANDLE h, LONG length) {
+  return Y_IOW(h, Y_IOSETEOF, Y_PTRARG(&length));
+}
+
 // Taken at the start of a body; the destructor checks that the heap holds
 // as many blocks and DOS the same handles as then.
 struct NOLEAKS {
@@ -43,8 +61,7 @@ struct NOLEAKS {
 // library's DOS 2 paths by turning the machine and the library to DOS 2.11
 // once it has started.
 inline void BECOMEDOS2() {
-  const_cast<PC_SETTINGS &>(PC_CONFIG()).DOSMAJOR = 2;
-  const_cast<PC_SETTINGS &>(PC_CONFIG()).DOSMINOR = 11;
+  PC_SETDOSVERSION(2, 11);
   Y_DOS = 0x0B02;
 }
 

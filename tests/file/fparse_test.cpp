@@ -22,8 +22,8 @@ struct ROW {
   const TEXT *NAME;
   const TEXT *DEFAULT; // null: none
   INT RESULT;
-  const TEXT *SPEC;             // when RESULT is 0
-  std::array<UBYTE, 6> LENGTHS; // when RESULT is 0
+  const TEXT *SPEC;                     // when RESULT is 0
+  std::array<UBYTE, Y_FLCOUNT> LENGTHS; // when RESULT is 0
 };
 
 void PrintTo(const ROW &row, std::ostream *os) {

@@ -12,12 +12,11 @@ namespace {
 
 using filing::Filing;
 using filing::NOLEAKS;
+using filing::SETEND;
+using filing::WRITE;
 
 HANDLE OPENTEXT(const TEXT *name, UWORD mode) {
-  HANDLE h = 0;
-  INT result = Y_OPEN(&h, name, static_cast<UWORD>(mode | Y_OMTEXT));
-  EXPECT_EQ(result, 0) << name;
-  return result == 0 ? h : 0;
+  return filing::OPEN(name, static_cast<UWORD>(mode | Y_OMTEXT));
 }
 
 struct LINE {
@@ -40,10 +39,6 @@ LINE READLINE(HANDLE h, INT capacity) {
   EXPECT_GE(length, 0);
   EXPECT_LE(length, capacity < 0 ? 0 : capacity);
   return {status, std::string(buffer.data(), length > 0 ? length : 0)};
-}
-
-INT WRITELINE(HANDLE h, const std::string &text) {
-  return Y_WRITE(h, text.data(), static_cast<INT>(text.size()));
 }
 
 LONG TELL(HANDLE h) {
@@ -193,11 +188,11 @@ TEST_F(Filing, WritesEachLineWithCrLf) {
   life([] {
     NOLEAKS noleaks;
     HANDLE h = OPENTEXT("NEW.TXT", 0x0102);
-    EXPECT_EQ(WRITELINE(h, "one"), 0);
-    EXPECT_EQ(WRITELINE(h, ""), 0);
-    EXPECT_EQ(WRITELINE(h, REPEAT(256)), 0);
+    EXPECT_EQ(WRITE(h, "one"), 0);
+    EXPECT_EQ(WRITE(h, ""), 0);
+    EXPECT_EQ(WRITE(h, REPEAT(256)), 0);
     EXPECT_EQ(TELL(h), 7);
-    EXPECT_EQ(WRITELINE(h, REPEAT(257)), Y_EARGS);
+    EXPECT_EQ(WRITE(h, REPEAT(257)), Y_EARGS);
     EXPECT_EQ(Y_WRITE(h, "x", -1), Y_EARGS);
     EXPECT_EQ(TELL(h), 7);
     EXPECT_EQ(Y_CLOSE(h), 0);
@@ -209,7 +204,7 @@ TEST_F(Filing, WriteWithoutWriteAccessIsTheBinaryDevicesRefusal) {
   write("DATA.TXT", "abc\r\n");
   life([] {
     HANDLE h = OPENTEXT("DATA.TXT", 0x0000);
-    EXPECT_EQ(WRITELINE(h, "x"), Y_EREADONLY);
+    EXPECT_EQ(WRITE(h, "x"), Y_EREADONLY);
     EXPECT_EQ(Y_CLOSE(h), 0);
   });
   EXPECT_EQ(read("DATA.TXT"), "abc\r\n");
@@ -220,9 +215,9 @@ TEST_F(Filing, AppendWritesBehindTheLastLine) {
   life([] {
     HANDLE h = OPENTEXT("DATA.TXT", 0x0103);
     EXPECT_EQ(TELL(h), 0);
-    EXPECT_EQ(WRITELINE(h, "def"), 0);
+    EXPECT_EQ(WRITE(h, "def"), 0);
     EXPECT_EQ(TELL(h), 5);
-    EXPECT_EQ(WRITELINE(h, "ghi"), 0);
+    EXPECT_EQ(WRITE(h, "ghi"), 0);
     EXPECT_EQ(TELL(h), 10);
     EXPECT_EQ(Y_CLOSE(h), 0);
   });
@@ -296,8 +291,8 @@ TEST_F(Filing, TellRightAfterAnOpenToAppendIsZero) {
 TEST_F(Filing, LinesWrittenAfterARewindReadBack) {
   life([] {
     HANDLE h = OPENTEXT("NEW.TXT", 0x0102);
-    EXPECT_EQ(WRITELINE(h, "first"), 0);
-    EXPECT_EQ(WRITELINE(h, "second"), 0);
+    EXPECT_EQ(WRITE(h, "first"), 0);
+    EXPECT_EQ(WRITE(h, "second"), 0);
     LONG start = 0;
     EXPECT_EQ(Y_SEEK(h, Y_TXTREWIND, &start), 0);
     EXPECT_EQ(READLINE(h, 80), OK("first"));
@@ -316,8 +311,7 @@ TEST_F(Filing, OtherServicesReachTheBinaryDevice) {
     EXPECT_EQ(Y_IOW(h, Y_IONOP), 0);
     EXPECT_EQ(Y_IOW(h, Y_IOFLUSH), 0);
     EXPECT_EQ(Y_IOW(h, Y_IOCONTROL), Y_EBADOP);
-    LONG end = 5;
-    EXPECT_EQ(Y_IOW(h, Y_IOSETEOF, Y_PTRARG(&end)), 0);
+    EXPECT_EQ(SETEND(h, 5), 0);
     EXPECT_EQ(READLINE(h, 80), OK("abc"));
     EXPECT_EQ(READLINE(h, 80), EOFLINE);
     EXPECT_EQ(Y_CLOSE(h), 0);
@@ -344,7 +338,7 @@ TEST_F(Filing, FullDiskFailsTheLineAndKeepsTheFile) {
   life([] {
     HANDLE h = OPENTEXT("DATA.TXT", 0x0103);
     PC_INJECT({PC_OP::WRITE, ENOSPC, 0, PC_ALWAYS});
-    EXPECT_EQ(WRITELINE(h, "def"), Y_EDISKFULL);
+    EXPECT_EQ(WRITE(h, "def"), Y_EDISKFULL);
     PC_CLEARFAULTS();
     EXPECT_EQ(Y_CLOSE(h), 0);
   });

@@ -88,16 +88,15 @@ INT CLOSEDOS(INT dosHandle) {
   return FILEDOS(0x3E, r);
 }
 
-// DOS 2, which cannot create only a new file, is asked with a test open:
-// 0 when no file has the name, -32 when one has (the test handle is closed
-// again), else the open's error.
-INT ABSENT(const TEXT *dosName) {
+// Whether a file has the name, found on DOS 2 (which cannot create only a
+// new file) with a test open whose handle is closed again: 0 with *exists
+// set, or the error of the open.
+INT EXISTS(const TEXT *dosName, bool *exists) {
   INT test;
   INT err = OPENEXISTING(dosName, READWRITE, &test);
-  if (err == 0) {
+  *exists = err == 0;
+  if (err == 0)
     CLOSEDOS(test);
-    return Y_EEXISTS;
-  }
   return err == Y_ENOFILE ? 0 : err;
 }
 
@@ -105,8 +104,11 @@ INT ABSENT(const TEXT *dosName) {
 INT CREATENEW(const TEXT *dosName, INT *dosHandle) {
   if (DOS3())
     return CREATE(CREATENEWFILE, dosName, dosHandle);
-  if (INT err = ABSENT(dosName))
+  bool exists;
+  if (INT err = EXISTS(dosName, &exists))
     return err;
+  if (exists)
+    return Y_EEXISTS;
   return CREATE(CREATEFILE, dosName, dosHandle);
 }
 
@@ -156,12 +158,10 @@ INT OPENTEMP(BFLREC *r, TEXT *spec, const UBYTE *lengths) {
         return CREATED(r, 0, dosHandle);
       continue;
     }
-    INT err = ABSENT(dosName);
-    if (err == Y_EEXISTS)
-      continue;
-    if (err != 0)
+    bool exists;
+    if (INT err = EXISTS(dosName, &exists))
       return err;
-    if (CREATE(CREATEFILE, dosName, &dosHandle) == 0)
+    if (!exists && CREATE(CREATEFILE, dosName, &dosHandle) == 0)
       return CREATED(r, 0, dosHandle);
   }
   return Y_EGENERAL;
