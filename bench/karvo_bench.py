@@ -41,7 +41,7 @@ def record(kind, body):
 
 
 def header_records():
-    """What a spreadsheet writes before the cells: BOF, range, modes, widths."""
+    """The records a spreadsheet writes before its cells."""
     recs = [
         record(0, struct.pack("<H", 0x0406)),                   # BOF, WK1
         record(6, struct.pack("<4H", 0, 0, COLUMNS - 1, ROWS - 1)),  # range
@@ -203,6 +203,9 @@ def main():
     parser.add_argument("--terminal", action="store_true",
                         help="also time karvo on a pseudo-terminal")
     args = parser.parse_args()
+    if not (1 <= args.columns <= COLUMNS and 1 <= args.rows <= ROWS):
+        parser.error("a sheet has 1 to %d columns and 1 to %d rows"
+                     % (COLUMNS, ROWS))
 
     work = args.work or tempfile.mkdtemp(prefix="karvo-bench-")
     os.makedirs(work, exist_ok=True)

@@ -28,7 +28,7 @@ unsigned MIRROR_COUNTDOWN = ~0u;
 namespace {
 
 constexpr long FRAMENS = 30'000'000;   // at most one frame in 30 ms
-constexpr unsigned POLLSPERCLOCK = 16; // polls between looks at the clock
+constexpr unsigned POLLSPERCLOCK = 64; // polls between looks at the clock
 constexpr unsigned IDLE = ~0u;         // the countdown when nothing is shown
 constexpr int ANSWERMS = 200; // how long the terminal may take to answer
 constexpr int CELLS = PC_COLUMNS * PC_ROWS;

@@ -75,7 +75,8 @@ public:
       : SOCKET("karvo-terminal-" + std::to_string(::getpid())) {
     STARTED = TMUX({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y",
                     "25", "-c", dir, "env", "-i", "KARVO=" + KARVO(), "PS1=$ ",
-                    "bash", "--norc", "--noprofile"})
+                    "bash", "--norc", "--noprofile"},
+                   false)
                   .ok;
   }
   ~Pane() { TMUX({"kill-server"}); }
