@@ -13,28 +13,29 @@
 
 namespace {
 
-INT OPENNOTHING(HANDLE *out, const TEXT *, UWORD) {
+// A device that leaves every service to the root handler.
+INT NULOPEN(HANDLE *out, const TEXT *, UWORD) {
   return Y_IOALLOC(out, sizeof(Y_IOCB), Y_IOROOT);
 }
 
-Y_DENT NOTHING = {nullptr, "NUL", nullptr, nullptr, OPENNOTHING};
-HANDLE DEVICE;
+Y_DENT NULDEVICE = {nullptr, "NUL", nullptr, nullptr, NULOPEN};
+HANDLE NULHANDLE;
 
 void RequestRoundTrip(benchmark::State &state) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(Y_IOW(DEVICE, Y_IONOP));
+    benchmark::DoNotOptimize(Y_IOW(NULHANDLE, Y_IONOP));
 }
 BENCHMARK(RequestRoundTrip);
 
 } // namespace
 
 INT MAIN() {
-  Y_INST(&NOTHING);
-  if (Y_OPEN(&DEVICE, "NUL:", 0) != 0)
+  Y_INST(&NULDEVICE);
+  if (Y_OPEN(&NULHANDLE, "NUL:", 0) != 0)
     return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return Y_CLOSE(DEVICE) == 0 ? 0 : 1;
+  return Y_CLOSE(NULHANDLE) == 0 ? 0 : 1;
 }
 
 int main(int argc, char **argv) {

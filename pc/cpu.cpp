@@ -5,6 +5,9 @@
 
 #include <deque>
 
+UWORD PC_FLAGS = PC_IF;
+bool PC_IRQDUE;
+
 namespace {
 
 struct PendingIrq {
@@ -12,31 +15,37 @@ struct PendingIrq {
   unsigned TURNSLEFT;
 };
 
-UWORD FLAGS = PC_IF;
 PC_ISR VECTORS[256];
 std::deque<PendingIrq> PENDING;
 
-// Runs the interrupts that are due, each with interrupts disabled as the
-// processor enters an interrupt routine.
-void DISPATCHPENDING() {
-  while ((FLAGS & PC_IF) && !PENDING.empty() &&
-         PENDING.front().TURNSLEFT == 0) {
-    auto isr = std::move(PENDING.front().ISR);
-    PENDING.pop_front();
-    UWORD saved = FLAGS;
-    FLAGS &= ~PC_IF;
-    isr();
-    FLAGS = saved;
-  }
+// Interrupts run in the order they were raised, each once its turns are
+// counted down.
+void NOTEDUE() {
+  PC_IRQDUE = !PENDING.empty() && PENDING.front().TURNSLEFT == 0;
 }
 
 } // namespace
 
+// Runs the interrupts that are due, each with interrupts disabled as the
+// processor enters an interrupt routine.
+void PC_RUNDUE() {
+  while ((PC_FLAGS & PC_IF) && PC_IRQDUE) {
+    auto isr = std::move(PENDING.front().ISR);
+    PENDING.pop_front();
+    NOTEDUE();
+    UWORD saved = PC_FLAGS;
+    PC_FLAGS &= ~PC_IF;
+    isr();
+    PC_FLAGS = saved;
+  }
+}
+
 void PC_RESETCPU() {
-  FLAGS = PC_IF;
+  PC_FLAGS = PC_IF;
   for (auto &v : VECTORS)
     v = nullptr;
   PENDING.clear();
+  NOTEDUE();
 }
 
 PC_ISR PC_GETVECT(UBYTE number) { return VECTORS[number]; }
@@ -44,38 +53,29 @@ void PC_SETVECT(UBYTE number, PC_ISR isr) { VECTORS[number] = isr; }
 
 UWORD PC_INT(UBYTE number, Y_REGS *regs) {
   MIRROR_POLL();
-  PC_FRAME frame{*regs, FLAGS};
+  PC_FRAME frame{*regs, PC_FLAGS};
   if (PC_ISR isr = VECTORS[number]) {
-    UWORD saved = FLAGS;
-    FLAGS &= ~PC_IF;
+    UWORD saved = PC_FLAGS;
+    PC_FLAGS &= ~PC_IF;
     isr(&frame);
-    FLAGS = saved;
+    PC_FLAGS = saved;
   }
   *regs = frame.REGS;
-  return static_cast<UWORD>((frame.FLAGS & ~PC_IF) | (FLAGS & PC_IF));
-}
-
-UWORD PC_PUSHF() { return FLAGS; }
-void PC_POPF(UWORD flags) {
-  FLAGS = flags;
-  DISPATCHPENDING();
-}
-void PC_CLI() { FLAGS &= ~PC_IF; }
-void PC_STI() {
-  FLAGS |= PC_IF;
-  DISPATCHPENDING();
+  return static_cast<UWORD>((frame.FLAGS & ~PC_IF) | (PC_FLAGS & PC_IF));
 }
 
 void PC_PAUSE() {
   MIRROR_POLL();
-  if (!(FLAGS & PC_IF))
+  if (!(PC_FLAGS & PC_IF))
     return;
   for (auto &irq : PENDING)
     if (irq.TURNSLEFT > 0)
       --irq.TURNSLEFT;
-  DISPATCHPENDING();
+  NOTEDUE();
+  PC_RUNDUE();
 }
 
 void PC_RAISE(std::function<void()> isr, unsigned after) {
   PENDING.push_back({std::move(isr), after});
+  NOTEDUE();
 }

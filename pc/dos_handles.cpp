@@ -137,7 +137,10 @@ Block *LOADBLOCK(const DOS_OPENFILE &f, unsigned long long base,
 }
 
 // ---- Host files -------------------------------------------------------------
-UWORD READFILE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
+// Reads through the pool, block by block. Kept out of line, so that the
+// short way of READFILE, which most reads take, stays small.
+[[gnu::noinline]] UWORD READBLOCKS(DOS_OPENFILE &f, UBYTE *out, UWORD count,
+                               UWORD *done) {
   std::size_t got = 0;
   while (got < count) {
     unsigned long long pos = f.POS;
@@ -161,6 +164,26 @@ UWORD READFILE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
     f.POS += static_cast<ULONG>(n);
   }
   *done = static_cast<UWORD>(got);
+  return 0;
+}
+
+// Whether the `count` bytes (at least one) at the file pointer all lie in
+// block b.
+bool HOLDS(const Block *b, const DOS_OPENFILE &f, UWORD count) {
+  return b && b->FILE == f.DATA && count > 0 && f.POS >= b->BASE &&
+         f.POS - b->BASE + count <= b->VALID;
+}
+
+// Most reads lie in the block of the last read, and are served from it as
+// READBLOCKS would serve them.
+UWORD READFILE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
+  Block *b = LASTBLOCK;
+  if (!HOLDS(b, f, count))
+    return READBLOCKS(f, out, count, done);
+  std::memcpy(out, b->BYTES.get() + (f.POS - b->BASE), count);
+  b->USED = ++CLOCK;
+  f.POS += count;
+  *done = count;
   return 0;
 }
 

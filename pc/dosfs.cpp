@@ -248,7 +248,7 @@ bool LOADDRIVES(PC_SETTINGS &s, std::string &error) {
   if (!given[DRIVE_C] && HOST_GETCWD(dir[DRIVE_C]) != 0)
     return REFUSED(error, "DRIVES", "the host's current directory is gone");
   if (!given[DRIVE_Z])
-    dir[DRIVE_Z] = "/";
+    dir[DRIVE_Z].assign(1, '/');
   for (int d = 0; d < DOS_DRIVES; ++d) {
     struct stat st {};
     if (dir[d].empty())

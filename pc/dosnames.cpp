@@ -184,13 +184,14 @@ void ALIASPARTS(const std::string &host, std::string &stem, std::string &ext) {
   clean(stemtext, stem);
   clean(exttext, ext);
   if (stem.empty())
-    stem = "_";
+    stem.push_back('_');
   if (ext.size() > EXTMAX)
     ext.resize(EXTMAX);
 }
 
 std::string ALIAS(const std::string &stem, const std::string &ext, unsigned n) {
-  std::string tail = "~" + std::to_string(n);
+  std::string tail(1, '~');
+  tail += std::to_string(n);
   std::string name = stem.substr(0, BASEMAX - std::min(tail.size(), BASEMAX));
   name += tail;
   return ext.empty() ? name : name + "." + ext;

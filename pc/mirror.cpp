@@ -302,9 +302,9 @@ void SETPEN(Look look) {
   if (flags & REVERSE)
     OUT += ";7";
   if (fg != DEFAULTCOLOUR)
-    OUT += ";" + std::to_string((fg < 8 ? 30 : 90) + ANSI[fg & 7]);
+    OUT += ';' + std::to_string((fg < 8 ? 30 : 90) + ANSI[fg & 7]);
   if (bg != DEFAULTCOLOUR)
-    OUT += ";" + std::to_string((bg < 8 ? 40 : 100) + ANSI[bg & 7]);
+    OUT += ';' + std::to_string((bg < 8 ? 40 : 100) + ANSI[bg & 7]);
   OUT += "m";
 }
 

@@ -30,11 +30,26 @@ typedef void (*PC_ISR)(PC_FRAME *frame);
 // the flags word the routine left. The interrupt flag of the caller is kept.
 UWORD PC_INT(UBYTE number, Y_REGS *regs);
 
-// The processor's flags word and interrupt flag.
-UWORD PC_PUSHF();
-void PC_POPF(UWORD flags);
-void PC_CLI();
-void PC_STI();
+// The processor's flags word and interrupt flag, as cheap as the
+// processor's own instructions: the flags word is kept here, and only the
+// hardware interrupts that came due while interrupts were disabled run out
+// of line, when they are enabled again.
+extern UWORD PC_FLAGS;
+extern bool PC_IRQDUE; // a hardware interrupt is waiting to run
+void PC_RUNDUE();      // runs the waiting interrupts if interrupts are enabled
+
+inline UWORD PC_PUSHF() { return PC_FLAGS; }
+inline void PC_POPF(UWORD flags) {
+  PC_FLAGS = flags;
+  if (PC_IRQDUE)
+    PC_RUNDUE();
+}
+inline void PC_CLI() { PC_FLAGS &= static_cast<UWORD>(~PC_IF); }
+inline void PC_STI() {
+  PC_FLAGS |= PC_IF;
+  if (PC_IRQDUE)
+    PC_RUNDUE();
+}
 // One turn of a busy-wait loop: pending hardware interrupts run here while
 // interrupts are enabled.
 void PC_PAUSE();
@@ -46,8 +61,23 @@ UWORD PC_DS();
 // mapped (or `size` bytes from there would leave it).
 void *PC_REALPTR(UWORD seg, UWORD off, std::size_t size = 1);
 
-// I/O ports.
-UBYTE PC_INB(UWORD port);
+// I/O ports. The display adapter's status register is polled around every
+// glyph that is drawn, so its reads are answered in line from the register
+// kept here; every other port is decoded out of line.
+struct PC_POLLEDREG {
+  UWORD PORT;  // the register's port
+  UBYTE VALUE; // its contents as last read
+  UBYTE FLIP;  // the bits that change between two reads
+};
+extern PC_POLLEDREG PC_STATUSREG;
+UBYTE PC_PORTIN(UWORD port);
+
+inline UBYTE PC_INB(UWORD port) {
+  if (port != PC_STATUSREG.PORT)
+    return PC_PORTIN(port);
+  PC_STATUSREG.VALUE ^= PC_STATUSREG.FLIP;
+  return PC_STATUSREG.VALUE;
+}
 void PC_OUTB(UWORD port, UBYTE value);
 
 // The start-up entry of the program, entered by the stand-in's loader with

@@ -111,8 +111,9 @@ MIRROR_ORIGIN MIRROR_OPEN();
 // starts showing the program's changes.
 void MIRROR_START();
 void MIRROR_BELL();
-// The stand-in's entry points (ports, interrupts, busy-wait turns) poll the
-// mirror; only every so many polls look at the clock.
+// The stand-in's entry points (the ports decoded out of line, interrupts,
+// busy-wait turns) poll the mirror; only every so many polls look at the
+// clock.
 extern unsigned MIRROR_COUNTDOWN;
 void MIRROR_TICK();
 inline void MIRROR_POLL() {

@@ -41,7 +41,6 @@ struct Adapter {
   UBYTE INDEX = 0;
   UBYTE REGISTERS[CRTC_REGISTERS] = {};
   UBYTE MODE = 0;
-  UBYTE STATUSBITS = STATUS_RETRACE;
 };
 
 Adapter ADAPTER;
@@ -51,18 +50,12 @@ bool ADAPTERPORT(UWORD port) {
   return port >= ADAPTER.CRTC && port < ADAPTER.CRTC + ADAPTERPORTS;
 }
 
+// The adapter's readable ports other than the status register.
 UBYTE ADAPTERIN(UWORD offset) {
-  switch (offset) {
-  case CRTC_DATA:
-    return ADAPTER.INDEX >= CRTC_FIRSTREADABLE && ADAPTER.INDEX < CRTC_REGISTERS
-               ? ADAPTER.REGISTERS[ADAPTER.INDEX]
-               : OPENBUS;
-  case STATUS:
-    ADAPTER.STATUSBITS ^= STATUS_RETRACE;
-    return ADAPTER.STATUSBITS;
-  default:
-    return OPENBUS;
-  }
+  if (offset == CRTC_DATA && ADAPTER.INDEX >= CRTC_FIRSTREADABLE &&
+      ADAPTER.INDEX < CRTC_REGISTERS)
+    return ADAPTER.REGISTERS[ADAPTER.INDEX];
+  return OPENBUS;
 }
 
 void ADAPTEROUT(UWORD offset, UBYTE value) {
@@ -93,12 +86,19 @@ void SPEAKEROUT(UBYTE value) {
     MIRROR_BELL();
 }
 
+constexpr PC_POLLEDREG STATUSREGOF(UWORD crtc) {
+  return {static_cast<UWORD>(crtc + STATUS), STATUS_RETRACE, STATUS_RETRACE};
+}
+
 } // namespace
+
+PC_POLLEDREG PC_STATUSREG = STATUSREGOF(COLOURCRTC);
 
 void VIDEO_INSTALL(bool mono) {
   ADAPTER = Adapter{};
   ADAPTER.MONO = mono;
   ADAPTER.CRTC = mono ? MONOCRTC : COLOURCRTC;
+  PC_STATUSREG = STATUSREGOF(ADAPTER.CRTC);
   SPEAKER = 0;
 }
 
@@ -118,7 +118,8 @@ UWORD VIDEO_CURSOR() {
 
 bool VIDEO_BLINK() { return ADAPTER.MODE & MODE_BLINK; }
 
-UBYTE PC_INB(UWORD port) {
+// The status register is read in line (pc.h).
+UBYTE PC_PORTIN(UWORD port) {
   MIRROR_POLL();
   if (ADAPTERPORT(port))
     return ADAPTERIN(port - ADAPTER.CRTC);

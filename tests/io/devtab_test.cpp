@@ -13,15 +13,8 @@
 
 namespace {
 
-using ytest::RunLife;
-
-// A program life whose MAIN runs body and returns 0; body may use ASSERT.
-template <class F> std::function<INT()> LIFE(F body) {
-  return [body] {
-    body();
-    return INT{0};
-  };
-}
+using ytest::ExpectPanic;
+using ytest::InLife;
 
 // Install and remove routines write "+NAME " and "-NAME " straight to
 // standard output, so that the parent sees those that run at exit too.
@@ -30,8 +23,8 @@ void LOG(char what, const TEXT *name) {
   (void)!::write(1, line.data(), line.size());
 }
 
-constexpr TEXT NAMES[][4] = {"FIL", "BFL", "DFL", "VFL", "NFL",
-                             "SCR", "fil", "XYZ", "BFL"};
+constexpr TEXT NAMES[][4] = {"FIL", "BFL", "DFL", "VFL",
+                             "NFL", "SCR", "fil", "XYZ"};
 
 struct OPENCALL {
   int DEVICE = -1;
@@ -74,19 +67,18 @@ const std::string INSTALLS = "+FIL +BFL +DFL +VFL +NFL +SCR ";
 const std::string REMOVES = "-SCR -NFL -VFL -DFL -BFL -FIL ";
 
 TEST(DeviceTable, InstallsInOrderAndRemovesLastAddedFirst) {
-  auto life = RunLife(LIFE([] {
+  auto life = InLife([] {
     Y_INST(&FIL, &SCR);
     const Y_DENT *order[] = {&SCR, &NFL, &VFL, &DFL, &BFL, &FIL};
     for (int i = 0; i + 1 < 6; ++i)
-      EXPECT_EQ(order[i]->NEXT, order[i + 1]) << NAMES[i];
+      EXPECT_EQ(order[i]->NEXT, order[i + 1]) << order[i]->NAME;
     EXPECT_EQ(FIL.NEXT, nullptr);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
   EXPECT_EQ(life.out, INSTALLS + REMOVES);
 }
 
 TEST(DeviceTable, FindsCaseInsensitivelyAndGivesTheLinkToTheEntry) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     Y_INST(&FIL, &SCR);
     Y_DENT **link = nullptr;
     EXPECT_EQ(Y_DEVFND("vfl", &link), &VFL);
@@ -98,12 +90,11 @@ TEST(DeviceTable, FindsCaseInsensitivelyAndGivesTheLinkToTheEntry) {
     EXPECT_EQ(Y_DEVFND("ABC", &link), nullptr);
     EXPECT_EQ(link, untouched);
     EXPECT_EQ(Y_DEVFND("BFL"), &BFL);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(DeviceTable, SkipsAnEntryWhoseNameIsInstalledAndAddsTheRest) {
-  auto life = RunLife(LIFE([] {
+  auto life = InLife([] {
     Y_INST(&FIL, &SCR);
     Y_DEVADD(&LOWERFIL);
     EXPECT_EQ(LOWERFIL.NEXT, &XYZ);
@@ -112,13 +103,12 @@ TEST(DeviceTable, SkipsAnEntryWhoseNameIsInstalledAndAddsTheRest) {
     HANDLE h = 0;
     Y_OPEN(&h, "DATA.WK1", 0);
     EXPECT_EQ(LASTOPEN.DEVICE, 0); // still the first FIL
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
   EXPECT_EQ(life.out, INSTALLS + "+XYZ -XYZ " + REMOVES);
 }
 
 TEST(DeviceTable, RemovesAnEntryOnceAndKeepsTheDefaultDevice) {
-  auto life = RunLife(LIFE([] {
+  auto life = InLife([] {
     Y_INST(&FIL, &SCR);
     Y_DEVREM("bfl");
     EXPECT_EQ(Y_DEVFND("BFL"), nullptr);
@@ -128,19 +118,17 @@ TEST(DeviceTable, RemovesAnEntryOnceAndKeepsTheDefaultDevice) {
     HANDLE h = 0;
     Y_OPEN(&h, "DATA.WK1", 0);
     EXPECT_EQ(LASTOPEN.DEVICE, 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
   EXPECT_EQ(life.out, INSTALLS + "-BFL -FIL -SCR -NFL -VFL -DFL ");
 }
 
 TEST(DeviceTable, AnotherInstallAddsItsListsWithoutRunningTheExitTwice) {
-  auto life = RunLife(LIFE([] {
+  auto life = InLife([] {
     Y_INST(&FIL);
     INT semaphore = Y_IOSEM;
     Y_INST(&SCR);
     EXPECT_EQ(Y_IOSEM, semaphore);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
   EXPECT_EQ(life.out, INSTALLS + REMOVES);
 }
 
@@ -154,7 +142,7 @@ class OpenRouting : public ::testing::TestWithParam<ROUTE> {};
 
 TEST_P(OpenRouting, SelectsTheDeviceAndPassesTheRestOfTheName) {
   ROUTE route = GetParam();
-  auto life = RunLife(LIFE([route] {
+  InLife([route] {
     Y_INST(&FIL, &SCR);
     HANDLE h = 0;
     EXPECT_EQ(Y_OPEN(&h, route.name, 0x0300), 0);
@@ -162,8 +150,7 @@ TEST_P(OpenRouting, SelectsTheDeviceAndPassesTheRestOfTheName) {
     EXPECT_EQ(LASTOPEN.DEVICE, route.device);
     EXPECT_EQ(LASTOPEN.NAME, route.passed);
     EXPECT_EQ(LASTOPEN.MODE, 0x0300);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,31 +164,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ROUTE{"FIL:DATA", 0, "DATA"}));
 
 TEST(Open, ReturnsTheDevicesFailureUnchanged) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     Y_INST(&FIL, &SCR);
     OPENRESULT = Y_ENOFILE;
     HANDLE h = 77;
     EXPECT_EQ(Y_OPEN(&h, "SCR:", 0), Y_ENOFILE);
     EXPECT_EQ(h, 77);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Open, WithoutADefaultDeviceANameOfNoDeviceDoesNotExist) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     Y_INST(&SCR);
     HANDLE h = 77;
     EXPECT_EQ(Y_OPEN(&h, "DATA.WK1", 0), Y_ENODEV);
     EXPECT_EQ(h, 77);
     EXPECT_EQ(LASTOPEN.DEVICE, -1);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 INT NOHANDLER(Y_IOCB *, Y_IOREQ *) { return Y_EBADOP; }
 
 TEST(IoAlloc, MakesAZeroedRecordThatNamesItself) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     HANDLE h = 0;
     ASSERT_EQ(Y_IOALLOC(&h, 40, NOHANDLER), 0);
     auto *record = Y_IORECORD(h);
@@ -213,29 +198,26 @@ TEST(IoAlloc, MakesAZeroedRecordThatNamesItself) {
     for (UINT i = sizeof(Y_IOCB); i < 40; ++i)
       EXPECT_EQ(bytes[i], 0) << i; // the heap is filled with 0xA5
     EXPECT_GE(Y_ALEN(record), 40);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(IoAlloc, ARecordSmallerThanTheHeadGetsTheHead) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     HANDLE h = 0;
     ASSERT_EQ(Y_IOALLOC(&h, 1, NOHANDLER), 0);
     EXPECT_GE(Y_ALEN(Y_IORECORD(h)), sizeof(Y_IOCB));
     Y_ALLCHK();
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(IoAlloc, ReportsAnExhaustedHeapAndLeavesTheHandle) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     HANDLE h = 77;
     INT blocks = Y_ALLCNT();
     EXPECT_EQ(Y_IOALLOC(&h, 0xFFF0, NOHANDLER), Y_ENOMEM);
     EXPECT_EQ(h, 77);
     EXPECT_EQ(Y_ALLCNT(), blocks);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 // A device whose open makes its record, then fails and releases it, as the
@@ -250,18 +232,17 @@ INT FAILINGOPEN(HANDLE *, const TEXT *, UWORD) {
 Y_DENT FAILING = {nullptr, "BAD", nullptr, nullptr, FAILINGOPEN};
 
 TEST(IoAlloc, FailedOpensDoNotUseUpTheRecords) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     Y_INST(&FAILING);
     HANDLE h = 0;
     for (int i = 0; i < 200; ++i)
       ASSERT_EQ(Y_OPEN(&h, "BAD:X", 0), Y_ENOFILE);
     EXPECT_EQ(Y_IOALLOC(&h, 16, NOHANDLER), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(IoAlloc, TheRecordOfAFailedOpenTakesNoRequest) {
-  auto life = RunLife(LIFE([] {
+  ExpectPanic("21 2A", [] {
     Y_INST(&FAILING);
     HANDLE h = 0;
     EXPECT_EQ(Y_OPEN(&h, "BAD:X", 0), Y_ENOFILE);
@@ -271,9 +252,7 @@ TEST(IoAlloc, TheRecordOfAFailedOpenTakesNoRequest) {
     lookalike->CHAIN = Y_OFF(lookalike);
     lookalike->HANDLER = NOHANDLER;
     Y_IOW(FAILEDRECORD, Y_IONOP);
-  }));
-  EXPECT_EQ(life.exitCode, 1);
-  EXPECT_EQ(life.out, "\r\nYLIB UNRECOVERABLE ERROR 21 2A");
+  });
 }
 
 } // namespace

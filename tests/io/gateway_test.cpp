@@ -9,18 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 
 namespace {
 
-using ytest::RunLife;
-
-template <class F> std::function<INT()> LIFE(F body) {
-  return [body] {
-    body();
-    return INT{0};
-  };
-}
+using ytest::ExpectPanic;
+using ytest::InLife;
 
 // ---- Register blocks ---------------------------------------------------
 
@@ -38,7 +31,7 @@ const Y_REGS ASKED = {0x1234, 0x2345, 0x3456, 0x4567,
 constexpr Y_ARG UNTOUCHED = 0xEEEE;
 
 TEST(Int86, PassesTheGeneralRegistersAndKeepsTheSegments) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     PC_SETVECT(TESTVECTOR, ANSWER);
     Y_REGS out{};
     out.ES = out.DS = UNTOUCHED;
@@ -54,20 +47,18 @@ TEST(Int86, PassesTheGeneralRegistersAndKeepsTheSegments) {
     Y_INT86(TESTVECTOR, &same, &same);
     EXPECT_EQ(same.AX, 0xA1u);
     EXPECT_EQ(same.DS, ASKED.DS);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Int86, TheSegmentFormAlsoPassesEsAndDs) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     PC_SETVECT(TESTVECTOR, ANSWER);
     Y_REGS out{};
     Y_INT86S(TESTVECTOR, &ASKED, &out);
     EXPECT_EQ(std::memcmp(&SEEN, &ASKED, sizeof ASKED), 0);
     Y_REGS answered = {0xA1, 0xB1, 0xC1, 0xD1, 0x51, 0xD2, 0xE5, 0xD5};
     EXPECT_EQ(std::memcmp(&out, &answered, sizeof out), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 // ---- A DOS that fails as told --------------------------------------------
@@ -131,12 +122,11 @@ class DosErrors : public ::testing::TestWithParam<DOSCASE> {};
 
 TEST_P(DosErrors, BecomeLibraryErrorsAndStayInOserr) {
   DOSCASE c = GetParam();
-  auto life = RunLife(LIFE([c] {
+  InLife([c] {
     FAKEDOSINSTALL({.ERROR = c.error});
     EXPECT_EQ(CALL(), c.result);
     EXPECT_EQ(Y_OSERR, c.error);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,18 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
                       DOSCASE{0xFFFF, Y_EOS}));
 
 TEST(Intms, ASuccessClearsOserr) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     FAKEDOSINSTALL({.ERROR = 32});
     CALL();
     DOS.ERROR = 0;
     EXPECT_EQ(CALL(), 0);
     EXPECT_EQ(Y_OSERR, 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Intms, ReachesTheRealDos) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     Y_REGS r{};
     r.AX = 0x3000;
     EXPECT_EQ(Y_INTMS(&r, &r), 0);
@@ -171,17 +160,14 @@ TEST(Intms, ReachesTheRealDos) {
     r.AX = 0xFF00; // no such function
     EXPECT_EQ(Y_INTMS(&r, &r), Y_EOS);
     EXPECT_EQ(Y_OSERR, 1);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Intms, AnInvalidHandleEndsTheProcess) {
-  auto life = RunLife(LIFE([] {
+  ExpectPanic("20 20", [] {
     FAKEDOSINSTALL({.ERROR = 6});
     CALL();
-  }));
-  EXPECT_EQ(life.exitCode, 1);
-  EXPECT_EQ(life.out, "\r\nYLIB UNRECOVERABLE ERROR 20 20");
+  });
 }
 
 struct CRITCASE {
@@ -208,14 +194,13 @@ TEST_P(CriticalErrors, MapByTheirCodeAndKeepItAlone) {
   VERSIONCASE v = GetParam();
   for (const CRITCASE &c : CRITICALS) {
     SCOPED_TRACE(c.code);
-    auto life = RunLife(LIFE([v, c] {
+    InLife([v, c] {
       Y_DOS = v.dos;
       FAKEDOSINSTALL({.CRITICAL = true, .CRITAX = 0x1A02, .CRITCODE = c.code});
       EXPECT_EQ(CALL(), c.result);
       EXPECT_EQ(DOS.ANSWERED, v.answer);
       EXPECT_EQ(Y_OSERR, c.code);
-    }));
-    EXPECT_EQ(life.exitCode, 0);
+    });
   }
 }
 
@@ -225,26 +210,24 @@ INSTANTIATE_TEST_SUITE_P(Versions, CriticalErrors,
                                            VERSIONCASE{0x1402, 0}));
 
 TEST(Intms, ErrorEightyThreeWithoutACriticalErrorIsAWriteProtection) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     FAKEDOSINSTALL({.ERROR = 83});
     EXPECT_EQ(CALL(), Y_EACCESS);
     EXPECT_EQ(Y_OSERR, 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Intms, OnDos2ACleanCallSucceeds) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     Y_DOS = 0x0002;
     FAKEDOSINSTALL({});
     EXPECT_EQ(CALL(), 0);
     EXPECT_EQ(Y_OSERR, 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Criterr, KeepsTheCodeWithTheIncomingAxAndAnswersByVersion) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     PC_FRAME frame{};
     frame.REGS.AX = 0x1A02;
     frame.REGS.DI = 0xFF0B;
@@ -257,8 +240,7 @@ TEST(Criterr, KeepsTheCodeWithTheIncomingAxAndAnswersByVersion) {
     CRITERR(&frame);
     EXPECT_EQ(Y_OSERR, 0x3802000B);
     EXPECT_EQ(static_cast<UWORD>(frame.REGS.AX), 0x3800);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 } // namespace

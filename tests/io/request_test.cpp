@@ -16,19 +16,8 @@
 
 namespace {
 
-using ytest::RunLife;
-
-template <class F> std::function<INT()> LIFE(F body) {
-  return [body] {
-    body();
-    return INT{0};
-  };
-}
-
-void EXPECTPANIC(const ytest::LifeResult &life, const std::string &shown) {
-  EXPECT_EQ(life.exitCode, 1);
-  EXPECT_EQ(life.out, "\r\nYLIB UNRECOVERABLE ERROR " + shown);
-}
+using ytest::ExpectPanic;
+using ytest::InLife;
 
 INT IOCOUNT() { return *Y_SEMINC(Y_IOSEM, 0); }
 
@@ -158,11 +147,9 @@ INT SHIFTHANDLER(Y_IOCB *record, Y_IOREQ *request) {
 }
 
 TEST(Requests, ADeviceOfItsOwnWorksThroughAPushedLayer) {
-  auto life = RunLife(LIFE([] {
-    Y_INST(&PIPEDEVICE);
+  InLife([] {
     INT blocks = Y_ALLCNT();
-    HANDLE h = 0;
-    ASSERT_EQ(Y_OPEN(&h, "PIP:", 0), 0);
+    HANDLE h = OPENPIPE();
     Y_IOCB *layer = NEWLAYER(SHIFTHANDLER);
     ASSERT_EQ(Y_IOW(h, Y_IOPUSH, Y_PTRARG(layer)), 0);
 
@@ -182,12 +169,11 @@ TEST(Requests, ADeviceOfItsOwnWorksThroughAPushedLayer) {
     EXPECT_EQ(Y_CLOSE(h), 0);
     EXPECT_EQ(Y_ALLCNT(), blocks);
     EXPECT_EQ(IOCOUNT(), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Requests, ReadReturnsTheCountOrTheErrorOfTheCompletion) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     HANDLE h = OPENPIPE();
     EXPECT_EQ(Y_WRITE(h, "ABCDEFG", 7), 0);
     TEXT buf[8] = {};
@@ -198,8 +184,7 @@ TEST(Requests, ReadReturnsTheCountOrTheErrorOfTheCompletion) {
     EXPECT_EQ(Y_READ(h, buf, 5), Y_EEOF);
     EXPECT_EQ(Y_WRITE(h, buf, STORESIZE + 1), Y_ETOOLARGE);
     EXPECT_EQ(IOCOUNT(), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 struct ROOTCASE {
@@ -212,12 +197,11 @@ class RootServices : public ::testing::TestWithParam<ROOTCASE> {};
 // On a device that leaves everything but read and write to the root.
 TEST_P(RootServices, CompleteOrRefuseAtOnce) {
   ROOTCASE c = GetParam();
-  auto life = RunLife(LIFE([c] {
+  InLife([c] {
     HANDLE h = OPENPIPE();
     EXPECT_EQ(Y_IOW(h, c.service), c.result);
     EXPECT_EQ(IOCOUNT(), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -230,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ROOTCASE{-1, Y_EBADOP}, ROOTCASE{INT(0x7FFF), Y_EBADOP}));
 
 TEST(Requests, TheRootRefusesReadAndWriteOfADeviceWithoutThem) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     Y_INST(&PIPEDEVICE);
     HANDLE h = 0;
     ASSERT_EQ(Y_IOALLOC(&h, sizeof(Y_IOCB), Y_IOROOT), 0);
@@ -238,27 +222,25 @@ TEST(Requests, TheRootRefusesReadAndWriteOfADeviceWithoutThem) {
     EXPECT_EQ(Y_READ(h, buf, 4), Y_EBADOP);
     EXPECT_EQ(Y_WRITE(h, buf, 4), Y_EBADOP);
     EXPECT_EQ(IOCOUNT(), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Requests, ServiceZeroEndsTheProcess) {
-  EXPECTPANIC(RunLife(LIFE([] { Y_IOW(OPENPIPE(), Y_IONONE); })), "21 29");
+  ExpectPanic("21 29", [] { Y_IOW(OPENPIPE(), Y_IONONE); });
 }
 
 TEST(Requests, CloseOfTheNullHandleIssuesNothing) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     OPENPIPE();
     PIPECALLS = 0;
     EXPECT_EQ(Y_CLOSE(0), 0);
     EXPECT_EQ(PIPECALLS, 0);
     EXPECT_EQ(IOCOUNT(), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Requests, AnIocRefusalCanBeWaitedFor) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     HANDLE h = OPENPIPE();
     INT status = Y_EPENDING;
     EXPECT_EQ(Y_IOC(h, 12, &status), Y_EBADOP);
@@ -271,12 +253,11 @@ TEST(Requests, AnIocRefusalCanBeWaitedFor) {
     EXPECT_EQ(Y_IOF(h, 12, &status), Y_EBADOP);
     EXPECT_EQ(status, 99);
     EXPECT_EQ(IOCOUNT(), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Layers, PushAndPopKeepTheRing) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     HANDLE h = OPENPIPE();
     UWORD root = static_cast<UWORD>(h);
     Y_IOCB *first = NEWLAYER(PASSHANDLER);
@@ -297,12 +278,11 @@ TEST(Layers, PushAndPopKeepTheRing) {
     EXPECT_EQ(Y_IOW(h, Y_IOPOP), 0);
     EXPECT_EQ(CHAINOF(PIPEOF(h)), root);
     EXPECT_EQ(IOCOUNT(), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Layers, ARequestOnALayerGoesToTheRecordBelow) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     HANDLE h = OPENPIPE();
     Y_IOCB *layer = NEWLAYER(PASSHANDLER);
     ASSERT_EQ(Y_IOW(h, Y_IOPUSH, Y_PTRARG(layer)), 0);
@@ -313,12 +293,11 @@ TEST(Layers, ARequestOnALayerGoesToTheRecordBelow) {
     EXPECT_EQ(Y_IOW(Y_IOHANDLE(layer), Y_IONOP), 0);
     EXPECT_EQ(PASSCALLS, 1);
     EXPECT_EQ(PIPECALLS, 2);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Layers, APushOfNoUsableRecordIsRefused) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     HANDLE h = OPENPIPE();
     Y_IOCB *layer = NEWLAYER(PASSHANDLER);
     ASSERT_EQ(Y_IOW(h, Y_IOPUSH, Y_PTRARG(layer)), 0);
@@ -330,14 +309,13 @@ TEST(Layers, APushOfNoUsableRecordIsRefused) {
     EXPECT_EQ(CHAINOF(PIPEOF(h)), Y_OFF(layer));
     EXPECT_EQ(CHAINOF(layer), static_cast<UWORD>(h));
     EXPECT_EQ(IOCOUNT(), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 // ---- Waiting ----------------------------------------------------------------
 
 TEST(Waiting, SignalsOfOtherRequestsAreGivenBack) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     OPENPIPE();
     static INT status;
     status = Y_EPENDING;
@@ -352,23 +330,20 @@ TEST(Waiting, SignalsOfOtherRequestsAreGivenBack) {
     Y_WAITSTAT(&status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(IOCOUNT(), 2);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Waiting, AlwaysWaitsOnceEvenForACompletedStatus) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     OPENPIPE();
     INT status = 0;
     Y_IOSIGNAL();
     Y_WAITSTAT(&status);
     EXPECT_EQ(IOCOUNT(), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
-// ---- System vectors
-// -----------------------------------------------------------
+// ---- System vectors ---------------------------------------------------------
 
 struct POLL {
   std::vector<INT> answers; // one per call; the last repeats
@@ -385,7 +360,7 @@ INT POLLED(Y_ARG arg) {
 INT ARMEDOF(const Y_SVEC *vector) { return vector->ARMED; }
 
 TEST(SystemVectors, AnUnclaimedTurnKeepsTheVectorArmed) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     OPENPIPE();
     static POLL poll{{0}};
     Y_SVEC *vector = Y_SVECADD(POLLED, Y_PTRARG(&poll));
@@ -401,12 +376,11 @@ TEST(SystemVectors, AnUnclaimedTurnKeepsTheVectorArmed) {
     Y_IOYIELD();
     EXPECT_EQ(poll.calls, 2);
     EXPECT_EQ(IOCOUNT(), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(SystemVectors, AnswerTwoDisarmsUntilArmedAgain) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     OPENPIPE();
     static POLL poll{{0, 2, 0}};
     static POLL other{{0}};
@@ -429,12 +403,11 @@ TEST(SystemVectors, AnswerTwoDisarmsUntilArmedAgain) {
     Y_IOYIELD();
     EXPECT_EQ(poll.calls, 3);
     EXPECT_EQ(ARMEDOF(vector), 1);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(SystemVectors, AClaimMakesTheWaitTakeAnotherSignal) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     OPENPIPE();
     static POLL poll{{1, 0}};
     Y_SVECCALL(Y_SVECADD(POLLED, Y_PTRARG(&poll)), 1);
@@ -443,12 +416,11 @@ TEST(SystemVectors, AClaimMakesTheWaitTakeAnotherSignal) {
     Y_IOWAIT();
     EXPECT_EQ(poll.calls, 2);
     EXPECT_EQ(IOCOUNT(), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(SystemVectors, RemovalReleasesTheVectorAndNullIsIgnored) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     OPENPIPE();
     INT blocks = Y_ALLCNT();
     static POLL poll{{0}};
@@ -460,12 +432,11 @@ TEST(SystemVectors, RemovalReleasesTheVectorAndNullIsIgnored) {
     EXPECT_EQ(Y_ALLCNT(), blocks);
     Y_IOYIELD();
     EXPECT_EQ(poll.calls, 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(SystemVectors, AnExhaustedHeapGivesNoVector) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     OPENPIPE();
     while (Y_ALLOC(64)) {
     }
@@ -475,8 +446,7 @@ TEST(SystemVectors, AnExhaustedHeapGivesNoVector) {
     EXPECT_EQ(Y_SVECADD(POLLED, Y_PTRARG(&poll)), nullptr);
     Y_IOYIELD();
     EXPECT_EQ(poll.calls, 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 // ---- Requests on handles that are not open -------------------------------
@@ -507,27 +477,25 @@ void REUSE(HANDLE closed, UINT size) {
 
 TEST(ClosedHandles, ARequestEndsTheProcessWithoutReadingTheRecord) {
   for (Y_HANDLER handler : {PIPEHANDLER, FREEINGHANDLER}) {
-    auto life = RunLife(LIFE([handler] {
+    ExpectPanic("21 28", [handler] {
       Y_INST(&PIPEDEVICE);
       HANDLE h = 0;
       ASSERT_EQ(Y_IOALLOC(&h, sizeof(PIPEREC), handler), 0);
       ASSERT_EQ(Y_CLOSE(h), 0);
       REUSE(h, sizeof(PIPEREC));
       Y_IOW(h, Y_IONOP);
-    }));
-    EXPECTPANIC(life, "21 28");
+    });
   }
 }
 
 TEST(ClosedHandles, ALayerOfAClosedHandleTakesNoRequest) {
-  auto life = RunLife(LIFE([] {
+  ExpectPanic("21 28", [] {
     HANDLE h = OPENPIPE();
     Y_IOCB *layer = NEWLAYER(PASSHANDLER);
     ASSERT_EQ(Y_IOW(h, Y_IOPUSH, Y_PTRARG(layer)), 0);
     ASSERT_EQ(Y_CLOSE(h), 0);
     Y_IOW(Y_IOHANDLE(layer), Y_IONOP);
-  }));
-  EXPECTPANIC(life, "21 28");
+  });
 }
 
 // Closes what lies below it through its own record, then releases itself,
@@ -541,30 +509,26 @@ INT CLOSINGLAYER(Y_IOCB *record, Y_IOREQ *request) {
 }
 
 TEST(ClosedHandles, ALayerMayCloseTheHandleBelowItAndReleaseItself) {
-  auto life = RunLife(LIFE([] {
-    Y_INST(&PIPEDEVICE);
+  ExpectPanic("21 28", [] {
     INT blocks = Y_ALLCNT();
-    HANDLE h = 0;
-    ASSERT_EQ(Y_OPEN(&h, "PIP:", 0), 0);
+    HANDLE h = OPENPIPE();
     ASSERT_EQ(Y_IOW(h, Y_IOPUSH, Y_PTRARG(NEWLAYER(CLOSINGLAYER))), 0);
     EXPECT_EQ(Y_CLOSE(h), 0);
     EXPECT_EQ(Y_ALLCNT(), blocks);
     EXPECT_EQ(IOCOUNT(), 0);
     Y_IOW(h, Y_IONOP);
-  }));
-  EXPECTPANIC(life, "21 28");
+  });
 }
 
 TEST(ClosedHandles, AClosedHandleCanBeOpenedAgainAtItsPlace) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     HANDLE first = OPENPIPE();
     ASSERT_EQ(Y_CLOSE(first), 0);
     HANDLE second = 0;
     ASSERT_EQ(Y_OPEN(&second, "PIP:", 0), 0);
     EXPECT_EQ(second, first);
     EXPECT_EQ(Y_IOW(second, Y_IONOP), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 struct BOGUS {
@@ -593,12 +557,11 @@ const BOGUS BOGUSHANDLES[] = {
 TEST(BogusHandles, ARequestEndsTheProcessWithoutTouchingMemory) {
   for (const BOGUS &bogus : BOGUSHANDLES) {
     SCOPED_TRACE(bogus.what);
-    auto life = RunLife(LIFE([&bogus] {
+    ExpectPanic("21 2A", [&bogus] {
       HANDLE open = OPENPIPE();
       TEXT buf[4];
       Y_READ(bogus.value(open), buf, 4);
-    }));
-    EXPECTPANIC(life, "21 2A");
+    });
   }
 }
 

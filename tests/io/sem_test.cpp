@@ -13,19 +13,8 @@
 
 namespace {
 
-using ytest::RunLife;
-
-template <class F> std::function<INT()> LIFE(F body) {
-  return [body] {
-    body();
-    return INT{0};
-  };
-}
-
-void EXPECTPANIC(const ytest::LifeResult &life, const std::string &shown) {
-  EXPECT_EQ(life.exitCode, 1);
-  EXPECT_EQ(life.out, "\r\nYLIB UNRECOVERABLE ERROR " + shown);
-}
+using ytest::ExpectPanic;
+using ytest::InLife;
 
 INT COUNT(INT number) { return *Y_SEMINC(number, 0); }
 
@@ -37,15 +26,14 @@ void BREAKHEAP() {
 }
 
 TEST(Semaphore, TakesTheLowestFreeNumber) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     for (INT n = 0; n < 4; ++n)
       EXPECT_EQ(Y_SEMCRT(0), n);
     EXPECT_EQ(Y_SEMCRT(0), -1);
     Y_SEMDEL(1);
     EXPECT_EQ(Y_SEMCRT(5), 1);
     EXPECT_EQ(COUNT(1), 5);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 struct BADNUMBER {
@@ -68,22 +56,21 @@ const BADNUMBER BADNUMBERS[] = {
 TEST(Semaphore, ABadNumberEndsTheProcess) {
   for (const BADNUMBER &bad : BADNUMBERS) {
     SCOPED_TRACE(bad.what);
-    auto life = RunLife(LIFE([&bad] {
+    ExpectPanic("20 6", [&bad] {
       Y_SEMCRT(0);
       Y_SEMCRT(0);
       Y_SEMDEL(1);
       bad.use();
-    }));
-    EXPECTPANIC(life, "20 6");
+    });
   }
 }
 
 TEST(Semaphore, ANegativeInitialCountEndsTheProcess) {
-  EXPECTPANIC(RunLife(LIFE([] { Y_SEMCRT(-1); })), "20 7");
+  ExpectPanic("20 7", [] { Y_SEMCRT(-1); });
 }
 
 TEST(Semaphore, AddsAnyAmountAndGivesTheCountsLocation) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     INT n = Y_SEMCRT(0);
     INT *count = Y_SEMINC(n, -1);
     EXPECT_EQ(*count, -1);
@@ -91,12 +78,11 @@ TEST(Semaphore, AddsAnyAmountAndGivesTheCountsLocation) {
     EXPECT_EQ(*count, 2);
     EXPECT_EQ(Y_SIGNAL(n), count);
     EXPECT_EQ(*count, 3);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Semaphore, AWaitWithASignalAvailableReturnsWithoutAHeapCheck) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     INT n = Y_SEMCRT(1);
     BREAKHEAP();
     Y_SWAIT(n);
@@ -104,12 +90,11 @@ TEST(Semaphore, AWaitWithASignalAvailableReturnsWithoutAHeapCheck) {
     Y_SIGNAL(n);
     Y_SWAIT(n);
     EXPECT_EQ(COUNT(n), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 TEST(Semaphore, ABlockingWaitEndsWithAnInterruptRoutinesSignal) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     static INT n;
     static bool signalled;
     n = Y_SEMCRT(0);
@@ -122,44 +107,39 @@ TEST(Semaphore, ABlockingWaitEndsWithAnInterruptRoutinesSignal) {
     Y_SWAIT(n);
     EXPECT_TRUE(signalled);
     EXPECT_EQ(COUNT(n), 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
+}
+
+// A wait that blocks, with the heap's guard word overwritten, until an
+// interrupt routine signals.
+void BLOCKONABROKENHEAP() {
+  static INT n;
+  n = Y_SEMCRT(0);
+  BREAKHEAP();
+  PC_RAISE([] { Y_SIGNAL(n); }, 1);
+  Y_SWAIT(n);
 }
 
 TEST(Semaphore, ABlockingWaitChecksTheHeapFirstWhileAllchkIsSet) {
-  auto checked = RunLife(LIFE([] {
-    static INT n;
-    n = Y_SEMCRT(0);
-    BREAKHEAP();
-    PC_RAISE([] { Y_SIGNAL(n); }, 1);
-    Y_SWAIT(n);
-  }));
-  EXPECTPANIC(checked, "21 10");
-
-  auto unchecked = RunLife(LIFE([] {
-    static INT n;
-    n = Y_SEMCRT(0);
-    BREAKHEAP();
+  ExpectPanic("21 10", BLOCKONABROKENHEAP);
+  InLife([] {
     ALLCHK = 0;
-    PC_RAISE([] { Y_SIGNAL(n); }, 1);
-    Y_SWAIT(n);
-  }));
-  EXPECT_EQ(unchecked.exitCode, 0);
+    BLOCKONABROKENHEAP();
+  });
 }
 
 TEST(Semaphore, ABlockingWaitStopsWhenTheNullPointerWordChanges) {
-  auto life = RunLife(LIFE([] {
+  ExpectPanic("20 8", [] {
     static INT n;
     n = Y_SEMCRT(0);
     PC_RAISE([] { Y_POKEW(0, 0); }, 3);
     PC_RAISE([] { Y_SIGNAL(n); }, 100);
     Y_SWAIT(n);
-  }));
-  EXPECTPANIC(life, "20 8");
+  });
 }
 
 TEST(Semaphore, InterruptsStayAsTheCallerHadThem) {
-  auto life = RunLife(LIFE([] {
+  InLife([] {
     INT n = Y_SEMCRT(0);
     UWORD saved;
     Y_DISABL(&saved);
@@ -168,8 +148,7 @@ TEST(Semaphore, InterruptsStayAsTheCallerHadThem) {
     Y_RESTOR(saved);
     Y_SWAIT(n);
     EXPECT_NE(PC_PUSHF() & PC_IF, 0);
-  }));
-  EXPECT_EQ(life.exitCode, 0);
+  });
 }
 
 // Queues need no program life: they only link nodes.

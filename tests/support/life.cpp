@@ -20,20 +20,6 @@ namespace {
 
 std::function<INT()> LIFEMAIN;
 
-std::string DRAIN(int fd) {
-  std::string bytes;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  return bytes;
-}
-
 void WRITEALL(int fd, const std::string &bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -64,11 +50,16 @@ void WRITEALL(int fd, const std::string &bytes) {
   });
   std::vector<std::string> words{"TEST"};
   words.insert(words.end(), options.args.begin(), options.args.end());
-  std::vector<char *> argv;
-  for (auto &w : words)
-    argv.push_back(w.data());
-  argv.push_back(nullptr);
-  PC_RUN(static_cast<int>(words.size()), argv.data());
+  PC_RUN(static_cast<int>(words.size()), ytest::Argv(words).data());
+}
+
+// The child calls MAIN from within RunLife, so the caller's body, taken by
+// reference, is alive in the child's copy of the stack.
+std::function<INT()> RETURNING0(const std::function<void()> &body) {
+  return [&body] {
+    body();
+    return INT{0};
+  };
 }
 
 } // namespace
@@ -103,12 +94,9 @@ LifeResult RunLife(const std::function<INT()> &main,
   ::close(in[1]);
   LifeResult result;
   // Standard error is small; read it after standard output is drained.
-  result.out = DRAIN(out[0]);
-  result.err = DRAIN(err[0]);
-  std::string flag = DRAIN(status[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  ::close(status[0]);
+  result.out = Drain(out[0]);
+  result.err = Drain(err[0]);
+  std::string flag = Drain(status[0]);
   int ws = 0;
   ::waitpid(pid, &ws, 0);
   result.exitCode = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
@@ -121,6 +109,19 @@ LifeResult RunLife(const std::function<INT()> &main,
                   << (WIFSIGNALED(ws) ? WTERMSIG(ws) : 0) << ")\n"
                   << result.err;
   return result;
+}
+
+LifeResult InLife(const std::function<void()> &body,
+                  const LifeOptions &options) {
+  LifeResult life = RunLife(RETURNING0(body), options);
+  EXPECT_EQ(life.exitCode, 0) << life.out;
+  return life;
+}
+
+void ExpectPanic(const std::string &shown, const std::function<void()> &body) {
+  LifeResult life = RunLife(RETURNING0(body));
+  EXPECT_EQ(life.exitCode, 1);
+  EXPECT_EQ(life.out, "\r\nYLIB UNRECOVERABLE ERROR " + shown);
 }
 
 TempDir::TempDir() {
@@ -148,6 +149,29 @@ std::string ReadFile(const std::string &path) {
 void WriteFile(const std::string &path, const std::string &bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Drain(int fd) {
+  std::string bytes;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::vector<char *> Argv(std::vector<std::string> &words) {
+  std::vector<char *> argv;
+  for (auto &w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return argv;
 }
 
 } // namespace ytest

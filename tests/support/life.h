@@ -22,10 +22,10 @@ struct LifeOptions {
 };
 
 struct LifeResult {
-  int exitCode = -1;    // DOS exit code, or -1 when the child crashed
-  std::string out;      // every byte written to standard output
-  std::string err;      // what the stand-in wrote to standard error
-  bool failed = false;  // a test assertion failed inside the life
+  int exitCode = -1;   // DOS exit code, or -1 when the child crashed
+  std::string out;     // every byte written to standard output
+  std::string err;     // what the stand-in wrote to standard error
+  bool failed = false; // a test assertion failed inside the life
 };
 
 // Runs `main` as the program's MAIN in a fresh process. GoogleTest
@@ -33,6 +33,15 @@ struct LifeResult {
 // that ran the life.
 LifeResult RunLife(const std::function<INT()> &main,
                    const LifeOptions &options = {});
+
+// Runs `body` as MAIN, which then returns 0, and expects the life to end
+// with exit code 0; the result is there for further checks.
+LifeResult InLife(const std::function<void()> &body,
+                  const LifeOptions &options = {});
+
+// Runs `body` as MAIN and expects the life to end in the library's panic,
+// whose line shows `shown`: category and number in hexadecimal ("21 2A").
+void ExpectPanic(const std::string &shown, const std::function<void()> &body);
 
 // A host directory that exists for the lifetime of the object.
 class TempDir {
@@ -52,5 +61,12 @@ private:
 
 std::string ReadFile(const std::string &path);
 void WriteFile(const std::string &path, const std::string &bytes);
+
+// Reads a pipe to its end, then closes it.
+std::string Drain(int fd);
+
+// The words as exec and a program's main take them: pointers into `words`,
+// then a null pointer.
+std::vector<char *> Argv(std::vector<std::string> &words);
 
 } // namespace ytest

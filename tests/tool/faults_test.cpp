@@ -2,6 +2,7 @@
 // disk: the tool fails clearly, with exit code 1, and loses nothing. Disks
 // fail through the stand-in's fault injection (YPC_FAULT) and, where the
 // machine lets the test mount file systems, for real.
+#include "cases.h"
 #include "karvo_run.h"
 #include "life.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ktest::Failed;
-using ktest::Record;
 using ktest::RunKarvo;
 using ytest::ReadFile;
 using ytest::TempDir;
@@ -26,9 +26,9 @@ using ytest::WriteFile;
 
 // Large enough that the scan reads many blocks from the host.
 std::string SHEET(std::size_t cells) {
-  std::string sheet = Record(0, std::string("\x06\x04", 2));
+  std::string sheet = ktest::BOF;
   for (std::size_t i = 0; i < cells; ++i)
-    sheet += Record(13, std::string("\xFF\x00\x00\x00\x2A\x00", 6));
+    sheet += ktest::CELL;
   return sheet + ktest::END;
 }
 const std::string REPAIRED = SHEET(100000);
@@ -106,13 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"open without permission", "open:EACCES", DENIED},
         FaultCase{"the second fault of a list", "open:EIO:99;truncate:EIO",
                   Failed("Write to file failed", CUT)}),
-    [](const auto &info) {
-      std::string name = info.param.what;
-      for (char &ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-          ch = '_';
-      return name;
-    });
+    ytest::NameByWhat());
 
 TEST(FaultSetting, MalformedIsRefusedBeforeTheProgramRuns) {
   for (const char *fault : {"truncate", "bogus:EIO", "read:NOERROR",

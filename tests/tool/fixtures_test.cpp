@@ -1,29 +1,26 @@
 // The tool on real worksheets written by other spreadsheet programs: each,
 // with a tail of some kind appended, must come back byte for byte as it was.
+#include "cases.h"
+#include "karvo_run.h"
 #include "life.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sys/wait.h>
 #include <tuple>
 
 namespace {
 
 namespace fs = std::filesystem;
+using ktest::CELL;
+using ktest::END;
+using ktest::Record;
 using ytest::ReadFile;
 using ytest::TempDir;
 using ytest::WriteFile;
-
-std::string KARVO() {
-  const char *installed = std::getenv("KARVO");
-  return installed ? installed : KARVO_BIN;
-}
 
 std::string LOWER(std::string text) {
   for (char &ch : text)
@@ -74,17 +71,6 @@ std::string RANDOMBYTES(std::size_t count, unsigned seed) {
   return bytes;
 }
 
-std::string REC(unsigned type, const std::string &body) {
-  const char header[] = {static_cast<char>(type & 0xFF),
-                         static_cast<char>(type >> 8),
-                         static_cast<char>(body.size() & 0xFF),
-                         static_cast<char>(body.size() >> 8)};
-  return std::string(header, sizeof header) + body;
-}
-
-const std::string END = REC(1, "");
-const std::string CELL = REC(13, std::string("\xFF\x00\x00\x00\x2A\x00", 6));
-
 struct Tail {
   const char *what;
   std::string (*make)(const std::string &sheet);
@@ -97,7 +83,7 @@ const Tail TAILS[] = {
     {"a second copy", [](const std::string &sheet) { return sheet; }},
     {"a partial record",
      [](const std::string &) {
-       return REC(15, std::string(100, 'p')).substr(0, 14);
+       return Record(15, std::string(100, 'p')).substr(0, 14);
      }},
     {"a partial header",
      [](const std::string &) { return std::string("\x0D\x00\x07", 3); }},
@@ -107,27 +93,6 @@ const Tail TAILS[] = {
        static const std::string LONGTAIL = RANDOMBYTES(6 << 20, 6);
        return LONGTAIL;
      }}};
-
-struct KarvoRun {
-  int exitCode;
-  std::string out;
-};
-
-// Runs the tool in DIR, which is drive C: for it.
-KarvoRun RUNKARVO(const TempDir &dir, const std::string &name) {
-  std::string command = "cd '" + dir.path() + "' && exec '" + KARVO() + "' " +
-                        name + " </dev/null";
-  FILE *pipe = ::popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  if (!pipe)
-    return {-1, ""};
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-    out.append(buf, n);
-  int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 void PrintTo(const SheetFile &sheet, std::ostream *os) {
   *os << sheet.source << " " << sheet.path.filename().string();
@@ -143,7 +108,7 @@ TEST_P(RealWorksheet, ComesBackAsItWasBeforeTheTail) {
   ASSERT_FALSE(original.empty()) << sheet.path;
   TempDir dir;
   WriteFile(dir / sheet.DOSNAME(), original + tail.make(original));
-  KarvoRun run = RUNKARVO(dir, LOWER(sheet.DOSNAME()));
+  ktest::KarvoRun run = ktest::RunKarvo(dir.path(), {LOWER(sheet.DOSNAME())});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
   std::string after = ReadFile(dir / sheet.DOSNAME());
@@ -152,12 +117,8 @@ TEST_P(RealWorksheet, ComesBackAsItWasBeforeTheTail) {
 }
 
 std::string TESTNAME(const SheetFile &sheet, const Tail &tail) {
-  std::string name =
-      sheet.source + "_" + sheet.path.filename().string() + "_" + tail.what;
-  for (char &ch : name)
-    if (!std::isalnum(static_cast<unsigned char>(ch)))
-      ch = '_';
-  return name;
+  return ytest::CaseName(sheet.source + "_" + sheet.path.filename().string() +
+                         "_" + tail.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealWorksheet,

@@ -40,7 +40,7 @@ Sheet LARGESHEET() {
   std::mt19937 random(1992);
   std::uniform_int_distribution<unsigned> type(2, 0xFFFF), small(0, 24),
       large(1025, 16384), byte(0, 255);
-  std::string sheet = Record(0, std::string("\x06\x04", 2));
+  std::string sheet = ktest::BOF;
   for (int i = 1; i < RECORDS; ++i) {
     std::size_t length = i % 1000 == 0 ? large(random) : small(random);
     sheet += Record(type(random), std::string(length, char(byte(random))));

@@ -4,32 +4,23 @@
 
 namespace {
 
-void LOADGENERAL(Y_REGS &cpu, const Y_REGS &in) {
-  cpu.AX = in.AX;
-  cpu.BX = in.BX;
-  cpu.CX = in.CX;
-  cpu.DX = in.DX;
-  cpu.SI = in.SI;
-  cpu.DI = in.DI;
-}
-
-void STOREGENERAL(Y_REGS &out, const Y_REGS &cpu) {
-  out.AX = cpu.AX;
-  out.BX = cpu.BX;
-  out.CX = cpu.CX;
-  out.DX = cpu.DX;
-  out.SI = cpu.SI;
-  out.DI = cpu.DI;
+void COPYGENERAL(Y_REGS &to, const Y_REGS &from) {
+  to.AX = from.AX;
+  to.BX = from.BX;
+  to.CX = from.CX;
+  to.DX = from.DX;
+  to.SI = from.SI;
+  to.DI = from.DI;
 }
 
 } // namespace
 
 UINT Y_INT86(INT number, const Y_REGS *in, Y_REGS *out) {
   Y_REGS cpu{};
-  LOADGENERAL(cpu, *in);
+  COPYGENERAL(cpu, *in);
   cpu.ES = cpu.DS = PC_DS();
   UINT flags = PC_INT(static_cast<UBYTE>(number), &cpu);
-  STOREGENERAL(*out, cpu);
+  COPYGENERAL(*out, cpu);
   return flags;
 }
 

@@ -25,7 +25,8 @@ INT Y_IOA(HANDLE handle, INT service, INT *status, Y_ARG arg1, Y_ARG arg2) {
   UWORD own = static_cast<UWORD>(handle);
   UWORD root = IORECCHECK(own);
   UWORD chain = Y_DPTR<Y_IOCB>(own)->CHAIN;
-  IORECCHECK(chain);
+  if (chain != own) // a root without layers names itself, checked already
+    IORECCHECK(chain);
   Y_IOCB *target = Y_DPTR<Y_IOCB>(chain);
   Y_HANDLER handler = target->HANDLER;
   INT result = handler(target, &request);

@@ -99,13 +99,11 @@ enum : INT {
   Y_IOSETEOF = 11, // ARG1 pointer to the LONG end position
 };
 
-// A request on the null handle, or on a value that designates neither an
-// open handle nor a pushed layer (and never was a closed one).
-constexpr UINT Y_PANIC_NOHANDLE = 0x842A;
-
 // Hands a request to the handler of the record that the handle's CHAIN
 // names; returns the handler's answer, 0 = accepted. A request on a closed
-// handle panics 0x8428, on no handle at all 0x842A.
+// handle panics 0x8428; one on the null handle, or on a value that
+// designates neither an open handle nor a pushed layer (and never was a
+// closed one), panics 0x842A.
 INT Y_IOA(HANDLE handle, INT service, INT *status, Y_ARG arg1 = 0,
           Y_ARG arg2 = 0);
 INT Y_IOF(HANDLE handle, INT service, INT *status, Y_ARG arg1 = 0,
@@ -135,6 +133,7 @@ INT Y_IOROOT(Y_IOCB *record, Y_IOREQ *request);
 // The handler of a record closed by Y_IOROOT: panic 0x8428.
 [[noreturn]] INT Y_CLOSED(Y_IOCB *record, Y_IOREQ *request);
 
+// Signals the I/O semaphore: once per completion, after the status word.
 void Y_IOSIGNAL();
 // Takes one signal of the I/O semaphore, then gives the armed system vectors
 // their turn; a vector that claims the signal makes it wait for another.

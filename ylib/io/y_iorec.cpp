@@ -26,15 +26,22 @@ LIVEREC LIVE[MAXRECORDS];
 INT NLIVE;
 UWORD SERIAL;
 std::bitset<0x8000> CLOSED; // by offset / 2: records lie at even offsets
+// By offset: 1 + the place in LIVE of the record there, 0 for none, so that
+// the check of every request costs one look-up.
+UBYTE SLOT[0x10000];
 
-INT FIND(UWORD record) {
-  for (INT i = 0; i < NLIVE; ++i)
-    if (LIVE[i].RECORD == record)
-      return i;
-  return -1;
+INT FIND(UWORD record) { return SLOT[record] - 1; }
+
+void PUTAT(INT i, const LIVEREC &entry) {
+  LIVE[i] = entry;
+  SLOT[entry.RECORD] = static_cast<UBYTE>(i + 1);
 }
 
-void REMOVEAT(INT i) { LIVE[i] = LIVE[--NLIVE]; }
+void REMOVEAT(INT i) {
+  SLOT[LIVE[i].RECORD] = 0;
+  if (--NLIVE != i)
+    PUTAT(i, LIVE[NLIVE]);
+}
 
 } // namespace
 
@@ -47,7 +54,7 @@ bool IORECADD(UWORD record, UWORD root) {
       return false;
     i = NLIVE++;
   }
-  LIVE[i] = {record, root, ++SERIAL};
+  PUTAT(i, {record, root, ++SERIAL});
   CLOSED.reset(record / 2);
   return true;
 }
@@ -60,9 +67,8 @@ UWORD IORECROOT(UWORD record) {
 UWORD IORECCHECK(UWORD record) {
   UWORD root = IORECROOT(record);
   if (root == 0)
-    Y_PANIC(record % 2 == 0 && CLOSED.test(record / 2)
-                ? static_cast<UINT>(Y_PANIC_CLOSED)
-                : Y_PANIC_NOHANDLE);
+    Y_PANIC(record % 2 == 0 && CLOSED.test(record / 2) ? Y_PANIC_CLOSED
+                                                       : Y_PANIC_NOHANDLE);
   return root;
 }
 

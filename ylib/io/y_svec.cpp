@@ -10,7 +10,9 @@ Y_QNODE SVECLIST = {&SVECLIST, &SVECLIST};
 
 constexpr INT KEEPDISARMED = 2;
 
+// A vector begins with its node.
 Y_SVEC *VECTOROF(Y_QNODE *node) { return reinterpret_cast<Y_SVEC *>(node); }
+Y_QNODE *NODEOF(Y_SVEC *vector) { return reinterpret_cast<Y_QNODE *>(vector); }
 
 // Gives every armed vector its turn, in the order they were added; true as
 // soon as one claims the signal.
@@ -52,7 +54,7 @@ Y_SVEC *Y_SVECADD(Y_SVECFN func, Y_ARG arg) {
   vector->FUNC = func;
   vector->ARG = arg;
   vector->ARMED = 0;
-  Y_ENQUE(reinterpret_cast<Y_QNODE *>(vector), &SVECLIST);
+  Y_ENQUE(NODEOF(vector), &SVECLIST);
   return vector;
 }
 
@@ -60,7 +62,7 @@ void Y_SVECREM(Y_SVEC *vector) {
   if (!vector)
     return;
   vector->FUNC = nullptr;
-  Y_DEQUE(reinterpret_cast<Y_QNODE *>(vector));
+  Y_DEQUE(NODEOF(vector));
   Y_FREE(vector);
 }
 

@@ -77,4 +77,5 @@ enum : UINT {
   Y_PANIC_ADJUST = 0x8411,    // deleting more than a block holds
   Y_PANIC_CLOSED = 0x8428,    // request on a closed handle
   Y_PANIC_SERVICE0 = 0x8429,  // request with service number 0
+  Y_PANIC_NOHANDLE = 0x842A,  // request on a value that is no handle
 };

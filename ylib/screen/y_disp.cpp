@@ -322,11 +322,9 @@ void Y_DWRITE(SCRREC *r, const TEXT *bytes, UINT count) {
   Pen p{r->CURX, r->CURY, r->MODE};
   for (UINT i = 0; i < count; ++i) {
     TEXT b = bytes[i];
-    if (p.F & SCR_LITERAL) {
-      GLYPH(r, page, p, b);
-    } else if (b < 0x20) {
+    if (!(p.F & SCR_LITERAL) && b < 0x20) {
       CONTROL(r, p, b);
-    } else if (b == LITERALNEXT) {
+    } else if (!(p.F & SCR_LITERAL) && b == LITERALNEXT) {
       p.F |= SCR_LITERAL;
       r->MODE = p.F;
     } else {
