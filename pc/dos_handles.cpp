@@ -140,7 +140,7 @@ Block *LOADBLOCK(const DOS_OPENFILE &f, unsigned long long base,
 // Reads through the pool, block by block. Kept out of line, so that the
 // short way of READFILE, which most reads take, stays small.
 [[gnu::noinline]] UWORD READBLOCKS(DOS_OPENFILE &f, UBYTE *out, UWORD count,
-                               UWORD *done) {
+                                   UWORD *done) {
   std::size_t got = 0;
   while (got < count) {
     unsigned long long pos = f.POS;

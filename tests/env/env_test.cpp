@@ -243,7 +243,7 @@ TEST_F(Env, StartWithAnEmptyHostEnvironment) {
 TEST_F(Env, StartKeepsTheWholeEntriesThatFit) {
   std::map<std::string, std::string> env;
   for (int i = 10; i < 50; ++i)
-    env["V" + std::to_string(i)] =
+    env['V' + std::to_string(i)] =
         std::string(100, static_cast<char>('a' + i % 26));
   ExpectCleanLife(ytest::RunLife(
       [env] {

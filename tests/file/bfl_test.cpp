@@ -231,7 +231,7 @@ TEST_P(TemporaryFiles, AllTwentySixNamesTakenIsAGeneralFailure) {
       },
       GetParam());
   for (char letter = 'A'; letter <= 'Z'; ++letter)
-    EXPECT_EQ(read(std::string("TMP/FTMPTMP") + letter + ".TMP"),
+    EXPECT_EQ(read("TMP/FTMPTMP" + std::string(1, letter) + ".TMP"),
               std::string(1, letter));
 }
 

@@ -188,7 +188,7 @@ TEST_F(Filing, FullRecordTableFailsTheTextOpenWithoutLeaks) {
 std::string READTEXTLINE(HANDLE h) {
   TEXT line[Y_MAXLINE];
   INT n = Y_READ(h, line, sizeof line);
-  return n < 0 ? "<" + std::to_string(n) + ">" : std::string(line, n);
+  return n < 0 ? '<' + std::to_string(n) + '>' : std::string(line, n);
 }
 
 TEST_F(Filing, ProgramWorksFilesThroughPlainNamesBflNamesAndTextHandles) {

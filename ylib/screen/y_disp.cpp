@@ -46,7 +46,17 @@ enum : TEXT { BEL = 7, BS = 8, LF = 10, FF = 12, CR = 13, LITERALNEXT = 0xFF };
 bool MONO() { return Y_DTYPE == MONOCHROME; }
 UWORD BLANK() { return MONO() ? 0x1020 : 0x0F20; } // attribute, character
 
-UBYTE *PAGE() { return static_cast<UBYTE *>(PC_REALPTR(Y_RSEG, 0, PAGEBYTES)); }
+// Real-mode memory stays where it is, so the page is looked up again only
+// when the video segment changes.
+UWORD PAGESEG;
+UBYTE *PAGEADDR;
+UBYTE *PAGE() {
+  if (!PAGEADDR || PAGESEG != Y_RSEG) {
+    PAGESEG = Y_RSEG;
+    PAGEADDR = static_cast<UBYTE *>(PC_REALPTR(Y_RSEG, 0, PAGEBYTES));
+  }
+  return PAGEADDR;
+}
 UBYTE *CELL(UBYTE *page, UBYTE x, UBYTE y) {
   return page + y * ROWBYTES + x * 2;
 }
@@ -86,7 +96,8 @@ Rect CLIP(const SCRREC *r, UWORD topLeft, UWORD bottomRight) {
 
 // ---- Hardware --------------------------------------------------------------
 
-void WAITSTATUS(UBYTE bit, bool set) {
+// Twice for every glyph: in line, as the status read itself is.
+inline void WAITSTATUS(UBYTE bit, bool set) {
   while (((PC_INB(CRTPORT + STATUS) & bit) != 0) != set) {
   }
 }
