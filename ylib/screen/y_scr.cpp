@@ -16,7 +16,8 @@ namespace {
 // other owned it.
 SCRREC *SCRFIRST;
 
-constexpr UBYTE MONOCHROME = 7;
+constexpr UBYTE MONOCHROME = 7; // values of Y_DTYPE
+constexpr UBYTE COLOUR = 3;
 constexpr UBYTE COLUMNS = 80;
 constexpr UBYTE ROWS = 25;
 
@@ -171,7 +172,7 @@ void Y_SCINST() {
   Y_REGS r{};
   PC_INT(EQUIPMENTLIST, &r);
   bool mono = (r.AX & EQUIP_VIDEOMODE) == EQUIP_MONO80;
-  Y_DTYPE = mono ? MONOCHROME : 3;
+  Y_DTYPE = mono ? MONOCHROME : COLOUR;
   Y_RSEG = mono ? 0xB000 : 0xB800;
 
   r = {};
