@@ -19,7 +19,9 @@
 
 #include "str/y_str.h"
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -110,7 +112,7 @@ struct DIRECTIVE {
   CONVERT CONV;
   UINT RADIX;
 };
-const DIRECTIVE DIRECTIVES[] = {
+constexpr DIRECTIVE DIRECTIVES[] = {
     {'%', PERCENT, 0},     {'d', SIGNED16, 10},   {'D', SIGNED32, 10},
     {'u', UNSIGNED16, 10}, {'U', UNSIGNED32, 10}, {'x', UNSIGNED16, 16},
     {'X', UNSIGNED32, 16}, {'o', UNSIGNED16, 8},  {'O', UNSIGNED32, 8},
@@ -120,11 +122,17 @@ const DIRECTIVE DIRECTIVES[] = {
     {'W', LSBFIRST32, 0},  {'m', MSBFIRST16, 0},  {'M', MSBFIRST32, 0},
 };
 
+// One past the index of each letter's directive, by the letter; 0 for none.
+constexpr auto DIRECTIVEINDEX = [] {
+  std::array<UBYTE, 256> index{};
+  for (std::size_t i = 0; i < std::size(DIRECTIVES); ++i)
+    index[static_cast<UBYTE>(DIRECTIVES[i].LETTER)] = static_cast<UBYTE>(i + 1);
+  return index;
+}();
+
 const DIRECTIVE *FINDDIRECTIVE(TEXT letter) {
-  for (const DIRECTIVE &d : DIRECTIVES)
-    if (d.LETTER == letter)
-      return &d;
-  return nullptr;
+  UBYTE i = DIRECTIVEINDEX[static_cast<UBYTE>(letter)];
+  return i == 0 ? nullptr : &DIRECTIVES[i - 1];
 }
 
 // The flag characters, each at the index of the alignment code it selects.

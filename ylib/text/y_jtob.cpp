@@ -44,12 +44,16 @@ UINT FRONTPADDING(INT align, UINT padding) {
 TEXT *Y_JTOBN(TEXT *out, std::size_t room, INT width, const TEXT *text,
               INT length, INT align, INT fill) {
   UINT n = length < 0 ? 0 : static_cast<UINT>(length);
-  UINT w = width < 0 ? n : static_cast<UINT>(width);
+  FIELDOUT field{out, room};
+  if (width < 0) { // the field is the text: no padding
+    field.COPY(text, n);
+    return field.POS;
+  }
+  UINT w = static_cast<UINT>(width);
   if (n > w)
     n = w;
   UINT padding = static_cast<UINT>(w - n);
   UINT front = FRONTPADDING(align, padding);
-  FIELDOUT field{out, room};
   field.FILL(front, fill);
   field.COPY(text, n);
   field.FILL(static_cast<UINT>(padding - front), fill);

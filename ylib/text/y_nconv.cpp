@@ -14,11 +14,16 @@ TEXT DIGITCHAR(ULONG value) {
   return static_cast<TEXT>(value < 10 ? '0' + value : 'A' + (value - 10));
 }
 
-// Most significant digit first: the digits of value / radix, then the last.
+// Most significant digit first: the digits are counted, then written from
+// the last one.
 template <class U> INT WRITEDIGITS(TEXT *buffer, U value, U radix) {
-  INT k = value >= radix ? WRITEDIGITS<U>(buffer, value / radix, radix) : 0;
-  buffer[k] = DIGITCHAR(value % radix);
-  return static_cast<INT>(k + 1);
+  INT count = 1;
+  for (U rest = value; rest >= radix; rest = static_cast<U>(rest / radix))
+    ++count;
+  for (TEXT *p = buffer + count; p != buffer;
+       value = static_cast<U>(value / radix))
+    *--p = DIGITCHAR(value % radix);
+  return count;
 }
 
 // A letter's value is its folded form minus 55, so that "A" and "a" are 10;
