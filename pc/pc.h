@@ -45,9 +45,15 @@ inline void PC_POPF(UWORD flags) {
     PC_RUNDUE();
 }
 inline void PC_CLI() { PC_FLAGS &= static_cast<UWORD>(~PC_IF); }
-inline void PC_STI() {
+// PC_STI in two halves, for loops that must make no call while nothing is
+// due: PC_SETIF sets the flag and tells whether interrupts are waiting,
+// which the caller then runs (PC_STI or PC_RUNDUE) before it goes on.
+inline bool PC_SETIF() {
   PC_FLAGS |= PC_IF;
-  if (PC_IRQDUE)
+  return PC_IRQDUE;
+}
+inline void PC_STI() {
+  if (PC_SETIF())
     PC_RUNDUE();
 }
 // One turn of a busy-wait loop: pending hardware interrupts run here while
@@ -72,11 +78,16 @@ struct PC_POLLEDREG {
 extern PC_POLLEDREG PC_STATUSREG;
 UBYTE PC_PORTIN(UWORD port);
 
-inline UBYTE PC_INB(UWORD port) {
-  if (port != PC_STATUSREG.PORT)
-    return PC_PORTIN(port);
+// Whether reads of `port` are answered in line. PC_INPOLLED is then the
+// same as PC_INB(port) and makes no call, so that a loop of such reads can
+// keep the register in a processor register.
+inline bool PC_POLLED(UWORD port) { return port == PC_STATUSREG.PORT; }
+inline UBYTE PC_INPOLLED() {
   PC_STATUSREG.VALUE ^= PC_STATUSREG.FLIP;
   return PC_STATUSREG.VALUE;
+}
+inline UBYTE PC_INB(UWORD port) {
+  return PC_POLLED(port) ? PC_INPOLLED() : PC_PORTIN(port);
 }
 void PC_OUTB(UWORD port, UBYTE value);
 

@@ -1,7 +1,9 @@
 // The display primitives on a record of their own: writing and its control
 // characters, wrapping, literal next, scrolling, clearing and clipping, the
 // cursor, several windows on one screen.
+#include "cases.h"
 #include "life.h"
+#include "pc_host.h"
 #include "screen/y_screen.h"
 #include "screen_view.h"
 
@@ -122,6 +124,32 @@ TEST(Dwrite, LiteralNext) {
     SCRREC r = WHOLESCREEN();
     WRITE(r, "\xFF");
     EXPECT_TRUE(r.MODE & SCR_LITERAL);
+  });
+}
+
+// An interrupt that came due while interrupts were disabled runs when the
+// first glyph's store enables them again, before the next glyph is drawn,
+// and only once: in a run of plain glyphs as after a literal next.
+TEST(Dwrite, ADueInterruptRunsRightAfterTheFirstGlyph) {
+  INLIFE([] {
+    for (std::string text : {"ABCD", "\xFF"
+                                     "ABCD"}) {
+      WIPE();
+      SCRREC r = WHOLESCREEN();
+      static int runs;
+      static std::string seen;
+      runs = 0;
+      PC_CLI();
+      PC_RAISE([] {
+        ++runs;
+        seen = TEXTAT(0, 0, 4);
+      });
+      WRITE(r, text);
+      EXPECT_EQ(runs, 1) << ytest::CaseName(text);
+      EXPECT_EQ(seen, "A   ") << ytest::CaseName(text);
+      EXPECT_EQ(TEXTAT(0, 0, 4), "ABCD") << ytest::CaseName(text);
+      EXPECT_TRUE(PC_PUSHF() & PC_IF);
+    }
   });
 }
 

@@ -96,10 +96,31 @@ Rect CLIP(const SCRREC *r, UWORD topLeft, UWORD bottomRight) {
 
 // ---- Hardware --------------------------------------------------------------
 
-// Twice for every glyph: in line, as the status read itself is.
-inline void WAITSTATUS(UBYTE bit, bool set) {
-  while (((PC_INB(CRTPORT + STATUS) & bit) != 0) != set) {
-  }
+UWORD STATUSPORT() { return static_cast<UWORD>(CRTPORT + STATUS); }
+
+// Reads of the adapter's status register: through the port, or in line
+// where the stand-in answers them so. Reads in line make no call, so while
+// a loop of them draws nothing else reaches the video memory or the text
+// being drawn: their pointers are restricted, which lets the compiler keep
+// the stand-in's registers in processor registers for the whole loop.
+struct PortRead {
+  using Cells = UBYTE *;
+  using Text = const TEXT *;
+  UWORD PORT;
+  UBYTE operator()() const { return PC_INB(PORT); }
+};
+struct PolledRead {
+  using Cells = UBYTE *__restrict;
+  using Text = const TEXT *__restrict;
+  UBYTE operator()() const { return PC_INPOLLED(); }
+};
+
+// The first read is ahead of the loop so that the compiler can carry the
+// register's state from one wait to the next.
+template <class READ> void WAITSTATUS(READ read, UBYTE bit, bool set) {
+  UBYTE status = read();
+  while (((status & bit) != 0) != set)
+    status = read();
 }
 
 // The colour adapter shows snow when video memory is touched while it
@@ -108,7 +129,7 @@ inline void WAITSTATUS(UBYTE bit, bool set) {
 void DISPLAYDISABLE() {
   if (MONO())
     return;
-  WAITSTATUS(STATUS_VRETRACE, true);
+  WAITSTATUS(PortRead{STATUSPORT()}, STATUS_VRETRACE, true);
   PC_OUTB(CRTPORT + MODECONTROL, DISPLAYOFF);
 }
 void DISPLAYENABLE() {
@@ -246,82 +267,163 @@ struct Pen {
 
 // Scrolls and clears inside a write leave the hardware cursor to the end of
 // the write, which programs it once at the pen's final position.
-void LINEFEED(SCRREC *r, Pen &p) {
+Pen LINEFEED(SCRREC *r, Pen p) {
   ++p.Y;
   if (p.Y < r->WBOTTOM)
-    return;
+    return p;
   p.Y = static_cast<UBYTE>(r->WBOTTOM - 1);
   if (!(p.F & SCR_NOSCROLL))
     SCROLLWINDOW(r, -1);
+  return p;
 }
 
-void BACKSPACE(SCRREC *r, Pen &p) {
+Pen BACKSPACE(SCRREC *r, Pen p) {
   if (p.X > r->WLEFT) {
     --p.X;
-    return;
+    return p;
   }
   p.X = static_cast<UBYTE>(r->WRIGHT - 1);
   if (p.Y > r->WTOP)
     --p.Y;
   else
     SCROLLWINDOW(r, 1);
+  return p;
 }
 
-void FORMFEED(SCRREC *r, Pen &p) {
+Pen FORMFEED(SCRREC *r, Pen p) {
   FILL(CLIP(r, 0, WINDOWEXTENT(r)));
   p.X = r->WLEFT;
   p.Y = r->WTOP;
+  return p;
 }
 
-void CONTROL(SCRREC *r, Pen &p, TEXT b) {
+Pen CONTROL(SCRREC *r, Pen p, TEXT b) {
   p.F &= static_cast<UBYTE>(~SCR_WRAPPENDING);
   r->MODE = p.F;
   switch (b) {
   case BEL:
     BELL();
-    break;
+    return p;
   case BS:
-    BACKSPACE(r, p);
-    break;
+    return BACKSPACE(r, p);
   case LF:
-    LINEFEED(r, p);
-    break;
+    return LINEFEED(r, p);
   case FF:
-    FORMFEED(r, p);
-    break;
+    return FORMFEED(r, p);
   case CR:
     p.X = r->WLEFT;
-    break;
+    return p;
   default: // tab, escape and the other controls are ignored
-    break;
+    return p;
   }
 }
 
+// What drawing glyphs takes from the handle and the display globals, read
+// once a write: none of it changes while the write runs.
+struct Brush {
+  UBYTE *PAGE;
+  UWORD STATUSPORT;
+  UBYTE ATTR, WRIGHT, EOL;
+};
+
+Brush BRUSH(const SCRREC *r) {
+  return {PAGE(), STATUSPORT(), r->ATTR, r->WRIGHT, Y_EOL};
+}
+
+// The row of cells that glyphs on row y go to, or null when the row is off
+// the screen.
+UBYTE *ROWCELLS(const Brush &brush, UBYTE y) {
+  return brush.PAGE && y < ROWS ? CELL(brush.PAGE, 0, y) : nullptr;
+}
+
 // Stores one glyph at the start of a horizontal retrace, with interrupts
-// disabled around the store, so that a colour adapter shows no snow.
-void GLYPH(SCRREC *r, UBYTE *page, Pen &p, TEXT b) {
+// disabled around the store, so that a colour adapter shows no snow; a
+// dropped glyph (`store` false) waits all the same. Enables interrupts
+// again and tells whether any came due meanwhile, which the caller runs.
+template <class READ>
+bool STOREGLYPH(READ read, UBYTE attr, typename READ::Cells row, UBYTE x,
+                bool store, TEXT b) {
+  WAITSTATUS(read, STATUS_HRETRACE, false);
+  PC_CLI();
+  WAITSTATUS(read, STATUS_HRETRACE, true);
+  if (store && row && x < COLUMNS) {
+    row[x * 2] = static_cast<UBYTE>(b);
+    row[x * 2 + 1] = attr;
+  }
+  return PC_SETIF();
+}
+
+// The pen's step right after a glyph: on the window's last column it stays
+// there with a wrap pending.
+Pen ADVANCE(const Brush &brush, Pen p) {
+  ++p.X;
+  if (p.X >= brush.WRIGHT) {
+    p.F |= SCR_WRAPPENDING;
+    p.X = static_cast<UBYTE>(brush.WRIGHT - 1);
+  }
+  return p;
+}
+
+// Any one glyph, whatever the pen's state.
+Pen GLYPH(SCRREC *r, const Brush &brush, Pen p, TEXT b) {
   p.F &= static_cast<UBYTE>(~SCR_LITERAL);
   if ((p.F & SCR_WRAPPENDING) && (p.F & SCR_AUTOWRAP)) {
     p.F &= static_cast<UBYTE>(~SCR_WRAPPENDING);
     p.X = r->WLEFT;
-    LINEFEED(r, p);
+    p = LINEFEED(r, p);
   }
-  WAITSTATUS(STATUS_HRETRACE, false);
-  PC_CLI();
-  WAITSTATUS(STATUS_HRETRACE, true);
-  p.F &= Y_EOL;
-  if (!(p.F & SCR_WRAPPENDING) && page && p.X < COLUMNS && p.Y < ROWS) {
-    UBYTE *cell = CELL(page, p.X, p.Y);
-    cell[0] = static_cast<UBYTE>(b);
-    cell[1] = r->ATTR;
-  }
+  p.F &= brush.EOL; // applied while the retrace is awaited; nothing reads it
+  if (STOREGLYPH(PortRead{brush.STATUSPORT}, brush.ATTR, ROWCELLS(brush, p.Y),
+                 p.X, !(p.F & SCR_WRAPPENDING), b))
+    PC_RUNDUE();
   p.F &= static_cast<UBYTE>(~SCR_WRAPPENDING);
-  PC_STI();
-  ++p.X;
-  if (p.X >= r->WRIGHT) {
-    p.F |= SCR_WRAPPENDING;
-    p.X = static_cast<UBYTE>(r->WRIGHT - 1);
+  return ADVANCE(brush, p);
+}
+
+bool PLAIN(TEXT b) { return b >= 0x20 && b != LITERALNEXT; }
+
+// How many of the `left` bytes are plain glyphs that all fit on the pen's
+// row before the window's right edge, when no literal and no wrap is
+// pending; 0 when the next byte needs the general path.
+UINT PLAINRUN(const Brush &brush, Pen p, const TEXT *bytes, UINT left) {
+  if ((p.F & (SCR_LITERAL | SCR_WRAPPENDING)) || p.X >= brush.WRIGHT)
+    return 0;
+  UINT room = static_cast<UINT>(brush.WRIGHT - p.X);
+  UINT limit = left < room ? left : room;
+  UINT n = 0;
+  while (n < limit && PLAIN(bytes[n]))
+    ++n;
+  return n;
+}
+
+// Draws glyphs of a plain run from column x, all of them or up to the one
+// whose store found interrupts due; returns how many it drew. With the
+// status register read in line the loop makes no call at all.
+template <class READ>
+UINT DRAWRUN(READ read, UBYTE attr, typename READ::Cells row, UBYTE x,
+             typename READ::Text bytes, UINT n) {
+  for (UINT i = 0; i < n; ++i)
+    if (STOREGLYPH(read, attr, row, static_cast<UBYTE>(x + i), true, bytes[i]))
+      return i + 1;
+  return n;
+}
+
+// A plain run does glyph by glyph what GLYPH does, without the states that
+// it excludes: every glyph is stored, the pen only moves right.
+Pen GLYPHRUN(const Brush &brush, Pen p, const TEXT *bytes, UINT n) {
+  p.F &= brush.EOL;
+  UBYTE *row = ROWCELLS(brush, p.Y);
+  for (UINT done = 0; done < n;) {
+    UBYTE x = static_cast<UBYTE>(p.X + done);
+    done +=
+        PC_POLLED(brush.STATUSPORT)
+            ? DRAWRUN(PolledRead{}, brush.ATTR, row, x, bytes + done, n - done)
+            : DRAWRUN(PortRead{brush.STATUSPORT}, brush.ATTR, row, x,
+                      bytes + done, n - done);
+    PC_STI(); // runs the interrupts that came due, if any did
   }
+  p.X = static_cast<UBYTE>(p.X + n - 1);
+  return ADVANCE(brush, p);
 }
 
 } // namespace
@@ -329,17 +431,25 @@ void GLYPH(SCRREC *r, UBYTE *page, Pen &p, TEXT b) {
 void Y_DWRITE(SCRREC *r, const TEXT *bytes, UINT count) {
   if (count == 0)
     return;
-  UBYTE *page = PAGE();
+  const Brush brush = BRUSH(r);
   Pen p{r->CURX, r->CURY, r->MODE};
-  for (UINT i = 0; i < count; ++i) {
-    TEXT b = bytes[i];
-    if (!(p.F & SCR_LITERAL) && b < 0x20) {
-      CONTROL(r, p, b);
-    } else if (!(p.F & SCR_LITERAL) && b == LITERALNEXT) {
+  const TEXT *end = bytes + count;
+  while (bytes != end) {
+    UINT run = PLAINRUN(brush, p, bytes, static_cast<UINT>(end - bytes));
+    if (run > 0) {
+      p = GLYPHRUN(brush, p, bytes, run);
+      bytes += run;
+      continue;
+    }
+    TEXT b = *bytes++;
+    bool literal = p.F & SCR_LITERAL;
+    if (!literal && b < 0x20) {
+      p = CONTROL(r, p, b);
+    } else if (!literal && b == LITERALNEXT) {
       p.F |= SCR_LITERAL;
       r->MODE = p.F;
     } else {
-      GLYPH(r, page, p, b);
+      p = GLYPH(r, brush, p, b);
     }
   }
   r->MODE = p.F;
