@@ -115,7 +115,7 @@ void MIRROR_BELL();
 // busy-wait turns) poll the mirror; only every so many polls look at the
 // clock.
 extern unsigned MIRROR_COUNTDOWN;
-void MIRROR_TICK();
+[[gnu::cold]] void MIRROR_TICK();
 inline void MIRROR_POLL() {
   if (--MIRROR_COUNTDOWN == 0)
     MIRROR_TICK();
