@@ -382,38 +382,42 @@ Pen GLYPH(SCRREC *r, const Brush &brush, Pen p, TEXT b) {
 
 bool PLAIN(TEXT b) { return b >= 0x20 && b != LITERALNEXT; }
 
-// How many of the `left` bytes are plain glyphs that all fit on the pen's
-// row before the window's right edge, when no literal and no wrap is
-// pending; 0 when the next byte needs the general path.
-UINT PLAINRUN(const Brush &brush, Pen p, const TEXT *bytes, UINT left) {
+// Room on the pen's row for a run of plain glyphs: up to the window's right
+// edge, none while a literal or a wrap is pending (GLYPH takes those).
+UINT ROOM(const Brush &brush, Pen p) {
   if ((p.F & (SCR_LITERAL | SCR_WRAPPENDING)) || p.X >= brush.WRIGHT)
     return 0;
-  UINT room = static_cast<UINT>(brush.WRIGHT - p.X);
-  UINT limit = left < room ? left : room;
-  UINT n = 0;
-  while (n < limit && PLAIN(bytes[n]))
-    ++n;
-  return n;
+  return static_cast<UINT>(brush.WRIGHT - p.X);
 }
 
-// Draws glyphs of a plain run from column x, all of them or up to the one
-// whose store found interrupts due; returns how many it drew. With the
-// status register read in line the loop makes no call at all.
+// Draws the plain glyphs at the start of `bytes`, at most n, from column x:
+// up to the first byte that is not plain, or up to the glyph whose store
+// found interrupts due. Returns how many it drew. With the status register
+// read in line the loop makes no call at all.
 template <class READ>
 UINT DRAWRUN(READ read, UBYTE attr, typename READ::Cells row, UBYTE x,
              typename READ::Text bytes, UINT n) {
-  for (UINT i = 0; i < n; ++i)
-    if (STOREGLYPH(read, attr, row, static_cast<UBYTE>(x + i), true, bytes[i]))
-      return i + 1;
-  return n;
+  UINT i = 0;
+  while (i < n && PLAIN(bytes[i])) {
+    bool due =
+        STOREGLYPH(read, attr, row, static_cast<UBYTE>(x + i), true, bytes[i]);
+    ++i;
+    if (due)
+      break;
+  }
+  return i;
 }
 
-// A plain run does glyph by glyph what GLYPH does, without the states that
-// it excludes: every glyph is stored, the pen only moves right.
-Pen GLYPHRUN(const Brush &brush, Pen p, const TEXT *bytes, UINT n) {
-  p.F &= brush.EOL;
+// Draws the plain glyphs at the start of the `left` bytes that fit on the
+// pen's row, each as GLYPH would without the states that it excludes: every
+// glyph is stored, the pen only moves right. Returns how many it drew; 0
+// when the next byte needs GLYPH or CONTROL.
+UINT GLYPHRUN(const Brush &brush, Pen &p, const TEXT *bytes, UINT left) {
+  UINT room = ROOM(brush, p);
+  UINT n = left < room ? left : room;
   UBYTE *row = ROWCELLS(brush, p.Y);
-  for (UINT done = 0; done < n;) {
+  UINT done = 0;
+  while (done < n && PLAIN(bytes[done])) {
     UBYTE x = static_cast<UBYTE>(p.X + done);
     done +=
         PC_POLLED(brush.STATUSPORT)
@@ -422,8 +426,12 @@ Pen GLYPHRUN(const Brush &brush, Pen p, const TEXT *bytes, UINT n) {
                       bytes + done, n - done);
     PC_STI(); // runs the interrupts that came due, if any did
   }
-  p.X = static_cast<UBYTE>(p.X + n - 1);
-  return ADVANCE(brush, p);
+  if (done > 0) {
+    p.F &= brush.EOL;
+    p.X = static_cast<UBYTE>(p.X + done - 1);
+    p = ADVANCE(brush, p);
+  }
+  return done;
 }
 
 } // namespace
@@ -435,9 +443,8 @@ void Y_DWRITE(SCRREC *r, const TEXT *bytes, UINT count) {
   Pen p{r->CURX, r->CURY, r->MODE};
   const TEXT *end = bytes + count;
   while (bytes != end) {
-    UINT run = PLAINRUN(brush, p, bytes, static_cast<UINT>(end - bytes));
+    UINT run = GLYPHRUN(brush, p, bytes, static_cast<UINT>(end - bytes));
     if (run > 0) {
-      p = GLYPHRUN(brush, p, bytes, run);
       bytes += run;
       continue;
     }
