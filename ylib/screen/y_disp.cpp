@@ -330,27 +330,24 @@ Brush BRUSH(const SCRREC *r) {
   return {PAGE(), STATUSPORT(), r->ATTR, r->WRIGHT, Y_EOL};
 }
 
-// The row of cells that glyphs on row y go to, or null when the row is off
-// the screen.
-UBYTE *ROWCELLS(const Brush &brush, UBYTE y) {
-  return brush.PAGE && y < ROWS ? CELL(brush.PAGE, 0, y) : nullptr;
+// The cell at (x, y), or null when it lies off the screen.
+UBYTE *SCREENCELL(const Brush &brush, UBYTE x, UBYTE y) {
+  return brush.PAGE && x < COLUMNS && y < ROWS ? CELL(brush.PAGE, x, y)
+                                               : nullptr;
 }
 
-// Stores one glyph at the start of a horizontal retrace, with interrupts
-// disabled around the store, so that a colour adapter shows no snow; a
-// dropped glyph (`store` false) waits all the same. Enables interrupts
-// again and tells whether any came due meanwhile, which the caller runs.
-template <class READ>
-bool STOREGLYPH(READ read, UBYTE attr, typename READ::Cells row, UBYTE x,
-                bool store, TEXT b) {
+// Every glyph is stored at the start of a horizontal retrace, with
+// interrupts disabled around the store, so that a colour adapter shows no
+// snow; this waits for it and disables them.
+template <class READ> void AWAITRETRACE(READ read) {
   WAITSTATUS(read, STATUS_HRETRACE, false);
   PC_CLI();
   WAITSTATUS(read, STATUS_HRETRACE, true);
-  if (store && row && x < COLUMNS) {
-    row[x * 2] = static_cast<UBYTE>(b);
-    row[x * 2 + 1] = attr;
-  }
-  return PC_SETIF();
+}
+
+template <class CELLS> void PUTGLYPH(CELLS cell, TEXT b, UBYTE attr) {
+  cell[0] = static_cast<UBYTE>(b);
+  cell[1] = attr;
 }
 
 // The pen's step right after a glyph: on the window's last column it stays
@@ -373,9 +370,12 @@ Pen GLYPH(SCRREC *r, const Brush &brush, Pen p, TEXT b) {
     p = LINEFEED(r, p);
   }
   p.F &= brush.EOL; // applied while the retrace is awaited; nothing reads it
-  if (STOREGLYPH(PortRead{brush.STATUSPORT}, brush.ATTR, ROWCELLS(brush, p.Y),
-                 p.X, !(p.F & SCR_WRAPPENDING), b))
-    PC_RUNDUE();
+  // A glyph dropped for a pending wrap waits all the same.
+  UBYTE *cell = p.F & SCR_WRAPPENDING ? nullptr : SCREENCELL(brush, p.X, p.Y);
+  AWAITRETRACE(PortRead{brush.STATUSPORT});
+  if (cell)
+    PUTGLYPH(cell, b, brush.ATTR);
+  PC_STI();
   p.F &= static_cast<UBYTE>(~SCR_WRAPPENDING);
   return ADVANCE(brush, p);
 }
@@ -383,26 +383,30 @@ Pen GLYPH(SCRREC *r, const Brush &brush, Pen p, TEXT b) {
 bool PLAIN(TEXT b) { return b >= 0x20 && b != LITERALNEXT; }
 
 // Room on the pen's row for a run of plain glyphs: up to the window's right
-// edge, none while a literal or a wrap is pending (GLYPH takes those).
+// edge or the screen's, whichever comes first; none while a literal or a
+// wrap is pending, or off the screen (GLYPH takes those).
 UINT ROOM(const Brush &brush, Pen p) {
-  if ((p.F & (SCR_LITERAL | SCR_WRAPPENDING)) || p.X >= brush.WRIGHT)
+  UBYTE right = brush.WRIGHT < COLUMNS ? brush.WRIGHT : COLUMNS;
+  if ((p.F & (SCR_LITERAL | SCR_WRAPPENDING)) || p.X >= right ||
+      !SCREENCELL(brush, p.X, p.Y))
     return 0;
-  return static_cast<UINT>(brush.WRIGHT - p.X);
+  return static_cast<UINT>(right - p.X);
 }
 
-// Draws the plain glyphs at the start of `bytes`, at most n, from column x:
-// up to the first byte that is not plain, or up to the glyph whose store
-// found interrupts due. Returns how many it drew. With the status register
-// read in line the loop makes no call at all.
+// Draws the plain glyphs at the start of `bytes`, at most n, into the cells
+// from `cells` on: up to the first byte that is not plain, or up to the
+// glyph whose store found interrupts due, which the caller runs. Returns how
+// many it drew. With the status register read in line the loop makes no
+// call at all.
 template <class READ>
-UINT DRAWRUN(READ read, UBYTE attr, typename READ::Cells row, UBYTE x,
+UINT DRAWRUN(READ read, UBYTE attr, typename READ::Cells cells,
              typename READ::Text bytes, UINT n) {
   UINT i = 0;
   while (i < n && PLAIN(bytes[i])) {
-    bool due =
-        STOREGLYPH(read, attr, row, static_cast<UBYTE>(x + i), true, bytes[i]);
+    AWAITRETRACE(read);
+    PUTGLYPH(cells + i * 2, bytes[i], attr);
     ++i;
-    if (due)
+    if (PC_SETIF())
       break;
   }
   return i;
@@ -415,14 +419,13 @@ UINT DRAWRUN(READ read, UBYTE attr, typename READ::Cells row, UBYTE x,
 UINT GLYPHRUN(const Brush &brush, Pen &p, const TEXT *bytes, UINT left) {
   UINT room = ROOM(brush, p);
   UINT n = left < room ? left : room;
-  UBYTE *row = ROWCELLS(brush, p.Y);
   UINT done = 0;
   while (done < n && PLAIN(bytes[done])) {
-    UBYTE x = static_cast<UBYTE>(p.X + done);
+    UBYTE *cells = CELL(brush.PAGE, static_cast<UBYTE>(p.X + done), p.Y);
     done +=
         PC_POLLED(brush.STATUSPORT)
-            ? DRAWRUN(PolledRead{}, brush.ATTR, row, x, bytes + done, n - done)
-            : DRAWRUN(PortRead{brush.STATUSPORT}, brush.ATTR, row, x,
+            ? DRAWRUN(PolledRead{}, brush.ATTR, cells, bytes + done, n - done)
+            : DRAWRUN(PortRead{brush.STATUSPORT}, brush.ATTR, cells,
                       bytes + done, n - done);
     PC_STI(); // runs the interrupts that came due, if any did
   }
