@@ -347,6 +347,20 @@ TEST(Dwrite, SeveralWindowsOnOneScreen) {
 
 // A window set beyond the screen draws only the part on the screen and
 // nothing outside the page.
+// In a window wider than the screen the glyphs beyond the screen's edge are
+// dropped, and the cursor goes on moving as if they had been drawn.
+TEST(Dwrite, TextPastTheScreensEdgeMovesTheCursorOn) {
+  INLIFE([] {
+    SCRREC r = WHOLESCREEN();
+    Y_DCNTL(&r, DCNTL_WINDOW, 70 | 20 << 8, 250 | 200 << 8, 0);
+    WRITE(r, LETTERS(15) + "\rxy");
+    EXPECT_EQ(TEXTAT(70, 20, 10), "xyCDEFGHIJ");
+    WRITE(r, LETTERS(20));
+    EXPECT_EQ(r.CURX, 92);
+    EXPECT_EQ(TEXTAT(70, 20, 10), "xyABCDEFGH");
+  });
+}
+
 TEST(Dwrite, WindowBeyondTheScreenStaysInsideThePage) {
   INLIFE([] {
     auto *memory = static_cast<UBYTE *>(PC_REALPTR(Y_RSEG, 0, 0x8000));
