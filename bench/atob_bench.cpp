@@ -1,16 +1,21 @@
-// The tool's running record counter: one Y_ATOB of "\rRecord %d" per record.
+// The tool's running record counter: one bounded format of "\rRecord %U"
+// into its 80-byte buffer per record, the count as two words.
 #include "text/y_text.h"
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
+
 namespace {
 
 void RecordCounter(benchmark::State &state) {
-  TEXT out[32];
-  UWORD record = 0;
+  TEXT out[80];
+  ULONG record = 0;
   for (auto _ : state) {
-    const Y_ARG args[] = {++record};
-    benchmark::DoNotOptimize(Y_ATOB(out, "\rRecord %d", args));
+    ++record;
+    const Y_ARG args[] = {record & 0xFFFF, record >> 16};
+    benchmark::DoNotOptimize(
+        Y_ATOBN(out, sizeof out, "\rRecord %U", args, std::size(args)));
     benchmark::ClobberMemory();
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,6 +82,7 @@ const FormatCase DIRECTIVE_LANGUAGE[] = {
     {"%ld", {0xFFFE, 0xFFFF}, "-2"},
     {"%Ld", {0x86A0, 0x0001}, "100000"},
     {"%lq", {}, "%Q"},
+    {"%\xff", {}, "%\xff"},
     {"%q", {}, "%q"},
     {"%5q", {}, "   %q"},
     {"%M", {0x4344, 0x4142}, "ABCD"},
@@ -166,8 +168,43 @@ const BoundedCase BOUNDED[] = {
     {"%d %d", {5}, 100, 1, "5 0"},
     {"%lx %d", {0x1F}, 100, 1, "1F 0"},
     {"%-*5d", {}, 100, 0, "0\0\0\0\0"s},
+    // A value with no width goes straight into the output when the room
+    // left holds any conversion's text (36 bytes), else through the scratch
+    // area; a string is placed from where it lies either way.
+    {"ab%U", {0xFFFF, 0xFFFF}, 38, 2, "ab4294967295"},
+    {"ab%U", {0xFFFF, 0xFFFF}, 37, 2, "ab4294967295"},
+    {"%B", {0xFFFF, 0xFFFF}, 36, 2, std::string(32, '1')},
+    {"%B", {0xFFFF, 0xFFFF}, 35, 2, std::string(32, '1')},
+    {"%B", {0xFFFF, 0xFFFF}, 20, 2, std::string(20, '1')},
+    {"%s",
+     {S("0123456789012345678901234567890123456789")},
+     37,
+     1,
+     "0123456789012345678901234567890123456"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, Bounded, testing::ValuesIn(BOUNDED));
+
+// Runs of literal text of every length up to past the longest short copy,
+// ended by the terminator or by a directive and cut at every limit around
+// their end: the end falls at every place of the scan and every copy size.
+TEST(Literals, CopyEveryRunLengthUpToTheLimit) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string run;
+    for (std::size_t i = 0; i < length; ++i)
+      run += static_cast<char>('A' + i % 26);
+    for (const bool directive : {false, true}) {
+      const std::string format = directive ? run + "%d" : run;
+      const std::string whole = directive ? run + "7" : run;
+      // length - 1 wraps to no limit for the empty run.
+      for (std::size_t limit : {length - 1, length, length + 1, SIZE_MAX}) {
+        SCOPED_TRACE("format \"" + format + "\" limit " +
+                     std::to_string(limit));
+        std::string expected = whole.substr(0, std::min(limit, whole.size()));
+        EXPECT_EQ(FORMAT(format, {7}, limit, 1), expected);
+      }
+    }
+  }
+}
 
 // ---- Field placement --------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +66,60 @@ INSTANTIATE_TEST_SUITE_P(Table, Writers, testing::ValuesIn(WRITES),
                                ch = '_';
                            return s;
                          });
+
+// ---- Decimal writers --------------------------------------------------------
+// Each against the standard library's digits, around every digit-count
+// boundary (the last value of a count and the first of the next, both signs)
+// and at the ends of its range.
+
+struct DecimalWriter {
+  const char *name;
+  long long min, max;
+  INT (*write)(TEXT *buffer, long long value);
+};
+
+const DecimalWriter DECIMALWRITERS[] = {
+    {"GTOB", 0, 65535,
+     [](TEXT *b, long long v) { return Y_GTOB(b, static_cast<UINT>(v), 10); }},
+    {"GLTOB", 0, 4294967295,
+     [](TEXT *b, long long v) {
+       return Y_GLTOB(b, static_cast<ULONG>(v), 10);
+     }},
+    {"ITOB", -32768, 32767,
+     [](TEXT *b, long long v) { return Y_ITOB(b, static_cast<INT>(v)); }},
+    {"LTOB", -2147483648, 2147483647,
+     [](TEXT *b, long long v) { return Y_LTOB(b, static_cast<LONG>(v)); }},
+};
+
+void PrintTo(const DecimalWriter &w, std::ostream *os) { *os << w.name; }
+
+std::vector<long long> BOUNDARIES(long long min, long long max) {
+  std::vector<long long> values{0, min, max};
+  for (long long p = 10; p <= 10000000000; p *= 10)
+    for (long long v : {p - 1, p, 1 - p, -p})
+      if (v >= min && v <= max)
+        values.push_back(v);
+  return values;
+}
+
+class DecimalWriters : public testing::TestWithParam<DecimalWriter> {};
+
+TEST_P(DecimalWriters, WriteEveryDigitCountAsTheStandardLibraryDoes) {
+  const DecimalWriter &w = GetParam();
+  for (long long v : BOUNDARIES(w.min, w.max)) {
+    TEXT buffer[16];
+    std::memset(buffer, '#', sizeof buffer);
+    INT n = w.write(buffer, v);
+    ASSERT_GT(n, 0) << v;
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)),
+              std::to_string(v));
+    EXPECT_EQ(buffer[n], '#') << "wrote a terminator or more after " << v;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecimalWriters,
+                         testing::ValuesIn(DECIMALWRITERS),
+                         [](const auto &info) { return info.param.name; });
 
 // ---- Readers --------------------------------------------------------------
 

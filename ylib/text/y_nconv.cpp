@@ -4,6 +4,9 @@
 #include "mem/y_mem.h"
 #include "str/y_str.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -24,6 +27,56 @@ template <class U> INT WRITEDIGITS(TEXT *buffer, U value, U radix) {
        value = static_cast<U>(value / radix))
     *--p = DIGITCHAR(value % radix);
   return count;
+}
+
+// ---- Decimal ----------------------------------------------------------------
+// Every decimal writer shares this one: the count comes from the value's bit
+// length, then the digits go in from the last one, two per division.
+
+constexpr ULONG POWERSOFTEN[] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// The bit length times log10(2) (as 1233 / 4096) is the digit count or one
+// less; one comparison with a power of ten tells which. 0 has one digit.
+unsigned DECIMALCOUNT(ULONG value) {
+  ULONG v = value | 1u;
+  unsigned guess = static_cast<unsigned>(std::bit_width(v)) * 1233u >> 12;
+  return guess + (v >= POWERSOFTEN[guess] ? 1u : 0u);
+}
+
+// "00" to "99".
+constexpr auto DIGITPAIRS = [] {
+  std::array<std::array<TEXT, 2>, 100> pairs{};
+  for (std::size_t i = 0; i < pairs.size(); ++i)
+    pairs[i] = {static_cast<TEXT>('0' + i / 10),
+                static_cast<TEXT>('0' + i % 10)};
+  return pairs;
+}();
+
+INT WRITEDECIMAL(TEXT *buffer, ULONG value) {
+  unsigned count = DECIMALCOUNT(value);
+  TEXT *p = buffer + count;
+  while (value >= 100) {
+    ULONG rest = value / 100;
+    p -= 2;
+    std::memcpy(p, DIGITPAIRS[value - rest * 100].data(), 2);
+    value = rest;
+  }
+  if (value >= 10)
+    std::memcpy(p - 2, DIGITPAIRS[value].data(), 2);
+  else
+    p[-1] = static_cast<TEXT>('0' + value);
+  return static_cast<INT>(count);
+}
+
+// A "-" before the magnitude, taken unsigned so that the most negative value
+// keeps its digits.
+INT WRITESIGNED(TEXT *buffer, LONG value) {
+  if (value >= 0)
+    return WRITEDECIMAL(buffer, static_cast<ULONG>(value));
+  *buffer = '-';
+  ULONG magnitude = 0u - static_cast<ULONG>(value);
+  return static_cast<INT>(1 + WRITEDECIMAL(buffer + 1, magnitude));
 }
 
 // A letter's value is its folded form minus 55, so that "A" and "a" are 10;
@@ -69,31 +122,22 @@ INT READDIGITS(const TEXT **cursor, U *result, INT radix, INT (*value)(INT c)) {
 
 // A radix outside 2 to 36 writes nothing.
 INT Y_GTOB(TEXT *buffer, UINT value, UINT radix) {
+  if (radix == 10)
+    return WRITEDECIMAL(buffer, value);
   return RADIXOK(radix) ? WRITEDIGITS<UINT>(buffer, value, radix) : 0;
 }
 
 INT Y_GLTOB(TEXT *buffer, ULONG value, INT radix) {
+  if (radix == 10)
+    return WRITEDECIMAL(buffer, value);
   return RADIXOK(static_cast<ULONG>(radix))
              ? WRITEDIGITS<ULONG>(buffer, value, static_cast<ULONG>(radix))
              : 0;
 }
 
-// The magnitude is taken unsigned, so that -32768 gives 32768.
-INT Y_ITOB(TEXT *buffer, INT value) {
-  if (value >= 0)
-    return Y_GTOB(buffer, static_cast<UINT>(value), 10);
-  *buffer = '-';
-  UINT magnitude = static_cast<UINT>(0u - static_cast<UINT>(value));
-  return static_cast<INT>(1 + Y_GTOB(buffer + 1, magnitude, 10));
-}
+INT Y_ITOB(TEXT *buffer, INT value) { return WRITESIGNED(buffer, value); }
 
-INT Y_LTOB(TEXT *buffer, LONG value) {
-  if (value >= 0)
-    return Y_GLTOB(buffer, static_cast<ULONG>(value), 10);
-  *buffer = '-';
-  ULONG magnitude = 0u - static_cast<ULONG>(value);
-  return static_cast<INT>(1 + Y_GLTOB(buffer + 1, magnitude, 10));
-}
+INT Y_LTOB(TEXT *buffer, LONG value) { return WRITESIGNED(buffer, value); }
 
 INT Y_STOG(const TEXT **cursor, UINT *result, INT radix) {
   return READDIGITS<UINT>(cursor, result, radix, DIGITVALUE);
