@@ -38,7 +38,10 @@ struct Block {
 
 Block POOL[BLOCKS];
 unsigned long long CLOCK;
-Block *LASTBLOCK; // the block of the last read: the next one is likely there
+// The block of the last read: the next one is likely there. It is also the
+// block used last (its USED is CLOCK), since LOADBLOCK, which stamps the
+// blocks, makes each block that it stamps the last.
+Block *LASTBLOCK;
 
 std::vector<std::unique_ptr<DOS_FILEDATA>> FILEDATA;
 
@@ -137,10 +140,8 @@ Block *LOADBLOCK(const DOS_OPENFILE &f, unsigned long long base,
 }
 
 // ---- Host files -------------------------------------------------------------
-// Reads through the pool, block by block. Kept out of line, so that the
-// short way of READFILE, which most reads take, stays small.
-[[gnu::noinline]] UWORD READBLOCKS(DOS_OPENFILE &f, UBYTE *out, UWORD count,
-                                   UWORD *done) {
+// Reads through the pool, block by block.
+UWORD READFILE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
   std::size_t got = 0;
   while (got < count) {
     unsigned long long pos = f.POS;
@@ -167,23 +168,22 @@ Block *LOADBLOCK(const DOS_OPENFILE &f, unsigned long long base,
   return 0;
 }
 
-// Whether the `count` bytes (at least one) at the file pointer all lie in
-// block b.
-bool HOLDS(const Block *b, const DOS_OPENFILE &f, UWORD count) {
+// Whether the `count` bytes (at least one) at the file pointer of a host
+// file all lie in the block of the last read.
+bool INLASTBLOCK(const DOS_OPENFILE &f, UWORD count) {
+  const Block *b = LASTBLOCK;
   return b && b->FILE == f.DATA && count > 0 && f.POS >= b->BASE &&
          f.POS - b->BASE + count <= b->VALID;
 }
 
-// Most reads lie in the block of the last read, and are served from it as
-// READBLOCKS would serve them.
-UWORD READFILE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
-  Block *b = LASTBLOCK;
-  if (!HOLDS(b, f, count))
-    return READBLOCKS(f, out, count, done);
-  std::memcpy(out, b->BYTES.get() + (f.POS - b->BASE), count);
-  b->USED = ++CLOCK;
+// Serves such a read as READFILE would. It needs no new stamp: that block
+// is the one used last already, so the order in which blocks are replaced
+// stays the same.
+UWORD FROMLASTBLOCK(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
+  const UBYTE *from = LASTBLOCK->BYTES.get() + (f.POS - LASTBLOCK->BASE);
   f.POS += count;
   *done = count;
+  std::memcpy(out, from, count);
   return 0;
 }
 
@@ -541,7 +541,11 @@ UWORD DOS_READHANDLE(UWORD handle, void *buffer, UWORD count, UWORD *done) {
     return DOS_EHANDLE;
   if (f->ACCESS == DOS_WRITEACCESS)
     return DOS_EACCES;
-  return KINDOPS[f->KIND].READ(*f, static_cast<UBYTE *>(buffer), count, done);
+  auto *out = static_cast<UBYTE *>(buffer);
+  // Most reads are of a host file, in the block of the last read.
+  if (f->KIND == DOS_HOSTFILE && INLASTBLOCK(*f, count))
+    return FROMLASTBLOCK(*f, out, count, done);
+  return KINDOPS[f->KIND].READ(*f, out, count, done);
 }
 
 UWORD DOS_WRITEHANDLE(UWORD handle, const void *buffer, UWORD count,

@@ -45,7 +45,10 @@ TEST(Int86, PassesTheGeneralRegistersAndKeepsTheSegments) {
 
     Y_REGS same = ASKED; // one block for both
     Y_INT86(TESTVECTOR, &same, &same);
+    EXPECT_EQ(std::memcmp(&SEEN, &in, sizeof in), 0);
     EXPECT_EQ(same.AX, 0xA1u);
+    EXPECT_EQ(same.DI, 0xD2u);
+    EXPECT_EQ(same.ES, ASKED.ES);
     EXPECT_EQ(same.DS, ASKED.DS);
   });
 }

@@ -316,6 +316,37 @@ TEST_F(Handles, BuffersStayCoherentAcrossHandlesOfOneFile) {
   });
 }
 
+// The pool replaces the block used longest ago; reads served from the
+// block of the last read keep it the one used last. What the pool holds
+// shows when the host file changes behind DOS's back.
+TEST_F(Handles, AFullPoolReplacesTheBlockUsedLongestAgo) {
+  constexpr ULONG BLOCK = 0x8000;
+  std::string bytes;
+  for (char letter = 'a'; letter <= 'i'; ++letter)
+    bytes.append(BLOCK, letter);
+  std::string path = FILE(bytes);
+  LIVE([&] {
+    UWORD h = OPENHOST(path, DOS_READACCESS);
+    auto at = [&](ULONG block, ULONG offset = 0) {
+      SEEK(h, 0, block * BLOCK + offset);
+      return READTEXT(h, 2);
+    };
+    for (ULONG block = 0; block < 8; ++block) // the pool is full
+      EXPECT_EQ(at(block), std::string(2, static_cast<char>('a' + block)));
+    for (ULONG offset = 0; offset < 20; offset += 4) // block 0 is the last
+      EXPECT_EQ(at(0, offset), "aa");
+    EXPECT_EQ(at(8), "ii"); // replaces block 1, the oldest now
+
+    int fd = HOST_OPEN(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    for (ULONG block : {0u, 1u})
+      ASSERT_EQ(HOST_PWRITE(fd, "XX", 2, static_cast<off_t>(block * BLOCK)), 2);
+    HOST_CLOSE(fd);
+    EXPECT_EQ(at(0), "aa"); // still buffered
+    EXPECT_EQ(at(1), "XX"); // read from the host again
+  });
+}
+
 TEST_F(Handles, ReopeningAFileDropsWhatWasBuffered) {
   std::string path = FILE("old contents");
   LIVE([&] {

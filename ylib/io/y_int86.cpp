@@ -1,5 +1,7 @@
 // Software interrupts with the registers of a register block: Y_INT86 keeps
 // the program's own segment registers, Y_INT86S passes ES and DS as well.
+// The interrupt works on the output block itself, which saves copying the
+// registers twice over.
 #include "io/y_io.h"
 
 namespace {
@@ -15,18 +17,21 @@ void COPYGENERAL(Y_REGS &to, const Y_REGS &from) {
 
 } // namespace
 
+// The output block holds the program's segment registers during the
+// interrupt; its own ES and DS are put back after it.
 UINT Y_INT86(INT number, const Y_REGS *in, Y_REGS *out) {
-  Y_REGS cpu{};
-  COPYGENERAL(cpu, *in);
-  cpu.ES = cpu.DS = PC_DS();
-  UINT flags = PC_INT(static_cast<UBYTE>(number), &cpu);
-  COPYGENERAL(*out, cpu);
+  Y_ARG es = out->ES, ds = out->DS;
+  if (out != in)
+    COPYGENERAL(*out, *in);
+  out->ES = out->DS = PC_DS();
+  UINT flags = PC_INT(static_cast<UBYTE>(number), out);
+  out->ES = es;
+  out->DS = ds;
   return flags;
 }
 
 UINT Y_INT86S(INT number, const Y_REGS *in, Y_REGS *out) {
-  Y_REGS cpu = *in;
-  UINT flags = PC_INT(static_cast<UBYTE>(number), &cpu);
-  *out = cpu;
-  return flags;
+  if (out != in)
+    *out = *in;
+  return PC_INT(static_cast<UBYTE>(number), out);
 }

@@ -15,24 +15,49 @@ INT STATUSNOW(const INT *status) {
   return *static_cast<const volatile INT *>(status);
 }
 
-} // namespace
+// The record that a request issued on a record goes to: the one its CHAIN
+// names, checked as the record itself was.
+Y_IOCB *TARGETOF(UWORD own) {
+  UWORD chain = Y_DPTR<Y_IOCB>(own)->CHAIN;
+  if (chain != own) // a root without layers names itself, checked already
+    IORECCHECK(chain);
+  return Y_DPTR<Y_IOCB>(chain);
+}
 
 // An accepted close ends the whole handle: its root and every layer pushed
-// on it. The handle's root is looked up before the handler releases
-// anything.
+// on it. The root is looked up before the handler releases anything. Out
+// of line, so that other requests keep nothing across their handler.
+[[gnu::noinline]] INT CLOSEREQUEST(Y_IOCB *target, Y_IOREQ *request,
+                                   UWORD root) {
+  INT result = target->HANDLER(target, request);
+  if (result == 0)
+    IORECCLOSE(root);
+  return result;
+}
+
+// Waits on while the request is pending; the signals taken meanwhile, and
+// the first one, were other requests' completions, which are given back
+// for their own waiters to find. Out of line: every handler of this system
+// completes before it returns, so the first wait finds its request done.
+[[gnu::noinline]] void WAITFURTHER(const INT *status) {
+  INT others = 0;
+  do {
+    Y_IOWAIT();
+    ++others;
+  } while (STATUSNOW(status) == Y_EPENDING);
+  Y_SEMINC(Y_IOSEM, others);
+}
+
+} // namespace
+
 INT Y_IOA(HANDLE handle, INT service, INT *status, Y_ARG arg1, Y_ARG arg2) {
   Y_IOREQ request{service, status, arg1, arg2};
   UWORD own = static_cast<UWORD>(handle);
   UWORD root = IORECCHECK(own);
-  UWORD chain = Y_DPTR<Y_IOCB>(own)->CHAIN;
-  if (chain != own) // a root without layers names itself, checked already
-    IORECCHECK(chain);
-  Y_IOCB *target = Y_DPTR<Y_IOCB>(chain);
-  Y_HANDLER handler = target->HANDLER;
-  INT result = handler(target, &request);
-  if (service == Y_IOCLOSE && result == 0)
-    IORECCLOSE(root);
-  return result;
+  Y_IOCB *target = TARGETOF(own);
+  if (service == Y_IOCLOSE)
+    return CLOSEREQUEST(target, &request, root);
+  return target->HANDLER(target, &request);
 }
 
 INT Y_IOF(HANDLE handle, INT service, INT *status, Y_ARG arg1, Y_ARG arg2) {
@@ -61,13 +86,9 @@ INT Y_IOW(HANDLE handle, INT service, Y_ARG arg1, Y_ARG arg2) {
 }
 
 void Y_WAITSTAT(INT *status) {
-  INT extra = -1;
-  do {
-    Y_IOWAIT();
-    ++extra;
-  } while (STATUSNOW(status) == Y_EPENDING);
-  if (extra > 0)
-    Y_SEMINC(Y_IOSEM, extra);
+  Y_IOWAIT();
+  if (STATUSNOW(status) == Y_EPENDING)
+    WAITFURTHER(status);
 }
 
 INT Y_READ(HANDLE handle, void *buffer, INT count) {

@@ -12,6 +12,8 @@
 
 #include <bitset>
 
+UWORD IORECROOTS[0x10000];
+
 namespace {
 
 constexpr INT MAXRECORDS = 64;
@@ -26,21 +28,25 @@ LIVEREC LIVE[MAXRECORDS];
 INT NLIVE;
 UWORD SERIAL;
 std::bitset<0x8000> CLOSED; // by offset / 2: records lie at even offsets
-// By offset: 1 + the place in LIVE of the record there, 0 for none, so that
-// the check of every request costs one look-up.
-UBYTE SLOT[0x10000];
 
-INT FIND(UWORD record) { return SLOT[record] - 1; }
+// Registrations and removals are rare (opens, closes, pushes and pops): the
+// table is searched.
+INT FIND(UWORD record) {
+  for (INT i = 0; i < NLIVE; ++i)
+    if (LIVE[i].RECORD == record)
+      return i;
+  return -1;
+}
 
 void PUTAT(INT i, const LIVEREC &entry) {
   LIVE[i] = entry;
-  SLOT[entry.RECORD] = static_cast<UBYTE>(i + 1);
+  IORECROOTS[entry.RECORD] = entry.ROOT;
 }
 
 void REMOVEAT(INT i) {
-  SLOT[LIVE[i].RECORD] = 0;
+  IORECROOTS[LIVE[i].RECORD] = 0;
   if (--NLIVE != i)
-    PUTAT(i, LIVE[NLIVE]);
+    LIVE[i] = LIVE[NLIVE];
 }
 
 } // namespace
@@ -59,17 +65,9 @@ bool IORECADD(UWORD record, UWORD root) {
   return true;
 }
 
-UWORD IORECROOT(UWORD record) {
-  INT i = FIND(record);
-  return i < 0 ? 0 : LIVE[i].ROOT;
-}
-
-UWORD IORECCHECK(UWORD record) {
-  UWORD root = IORECROOT(record);
-  if (root == 0)
-    Y_PANIC(record % 2 == 0 && CLOSED.test(record / 2) ? Y_PANIC_CLOSED
-                                                       : Y_PANIC_NOHANDLE);
-  return root;
+void IORECFAULT(UWORD record) {
+  Y_PANIC(record % 2 == 0 && CLOSED.test(record / 2) ? Y_PANIC_CLOSED
+                                                     : Y_PANIC_NOHANDLE);
 }
 
 void IORECDROP(UWORD record) {

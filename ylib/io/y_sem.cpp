@@ -26,6 +26,19 @@ INT COUNTNOW(const INT *count) {
   return *static_cast<const volatile INT *>(count);
 }
 
+// The wait that has to block: spins until an interrupt routine's signal
+// brings the count back to 0. Kept out of line, so that the wait that takes
+// a signal at once, which every wait of this program is, stays small.
+[[gnu::noinline]] void BLOCK(const INT *count) {
+  if (ALLCHK)
+    Y_ALLCHK();
+  while (COUNTNOW(count) < 0) {
+    if (Y_NPTRCHK() != Y_NPTRVALUE)
+      Y_PANIC(Y_PANIC_NULLPTR);
+    PC_PAUSE();
+  }
+}
+
 } // namespace
 
 INT Y_SEMCRT(INT initial) {
@@ -63,14 +76,7 @@ INT *Y_SEMINC(INT number, INT amount) {
 INT *Y_SIGNAL(INT number) { return Y_SEMINC(number, 1); }
 
 void Y_SWAIT(INT number) {
-  INT *count = Y_SEMINC(number, -1);
-  if (*count >= 0)
-    return;
-  if (ALLCHK)
-    Y_ALLCHK();
-  while (COUNTNOW(count) < 0) {
-    if (Y_NPTRCHK() != Y_NPTRVALUE)
-      Y_PANIC(Y_PANIC_NULLPTR);
-    PC_PAUSE();
-  }
+  const INT *count = Y_SEMINC(number, -1);
+  if (*count < 0)
+    BLOCK(count);
 }

@@ -32,14 +32,21 @@ bool CLAIMED() {
   return false;
 }
 
+// Each signal that a vector claims is followed by a wait for another. Out
+// of line: the list is empty unless a program adds vectors.
+[[gnu::noinline]] void GIVETURNS() {
+  while (CLAIMED())
+    Y_SWAIT(Y_IOSEM);
+}
+
 } // namespace
 
 void Y_IOSIGNAL() { Y_SIGNAL(Y_IOSEM); }
 
 void Y_IOWAIT() {
-  do
-    Y_SWAIT(Y_IOSEM);
-  while (CLAIMED());
+  Y_SWAIT(Y_IOSEM);
+  if (SVECLIST.NEXT != &SVECLIST)
+    GIVETURNS();
 }
 
 void Y_IOYIELD() {
