@@ -60,7 +60,6 @@ UWORD PC_INT(UBYTE number, Y_REGS *regs) {
     isr(&frame);
     PC_FLAGS = saved;
   }
-  *regs = frame.REGS;
   return static_cast<UWORD>((frame.FLAGS & ~PC_IF) | (PC_FLAGS & PC_IF));
 }
 

@@ -19,9 +19,10 @@ constexpr UWORD PC_CF = 0x0001; // carry: DOS sets it on failure
 constexpr UWORD PC_IF = 0x0200; // interrupt enable
 
 // An interrupt service routine: reads and writes the registers and the
-// flags word as the interrupted code left them.
+// flags word as the interrupted code left them. The registers are the
+// caller's own block, so that nothing is copied in or out.
 struct PC_FRAME {
-  Y_REGS REGS;
+  Y_REGS &REGS;
   UWORD FLAGS;
 };
 typedef void (*PC_ISR)(PC_FRAME *frame);
@@ -89,7 +90,28 @@ inline UBYTE PC_INPOLLED() {
 inline UBYTE PC_INB(UWORD port) {
   return PC_POLLED(port) ? PC_INPOLLED() : PC_PORTIN(port);
 }
-void PC_OUTB(UWORD port, UBYTE value);
+
+// The CRT controller's index and data ports, written four times after every
+// write to the screen to place the cursor, take their bytes in line as
+// well; every other port is decoded out of line.
+constexpr UBYTE PC_CRTCREGISTERS = 18; // the 6845's registers 0 to 17
+struct PC_CRTCPORTS {
+  UWORD PORT;  // the index port; the data port is the next one
+  UBYTE INDEX; // the register selected
+  UBYTE REGISTERS[PC_CRTCREGISTERS];
+};
+extern PC_CRTCPORTS PC_CRTC;
+void PC_PORTOUT(UWORD port, UBYTE value);
+
+inline void PC_OUTB(UWORD port, UBYTE value) {
+  if (port == PC_CRTC.PORT)
+    PC_CRTC.INDEX = value & 0x1F;
+  else if (port == PC_CRTC.PORT + 1u) {
+    if (PC_CRTC.INDEX < PC_CRTCREGISTERS)
+      PC_CRTC.REGISTERS[PC_CRTC.INDEX] = value;
+  } else
+    PC_PORTOUT(port, value);
+}
 
 // The start-up entry of the program, entered by the stand-in's loader with
 // ES = the program prefix segment. Provided by the library.

@@ -8,14 +8,12 @@ namespace {
 // Ports of the adapter, as offsets from its CRT controller's index port.
 constexpr UWORD COLOURCRTC = 0x3D4;
 constexpr UWORD MONOCRTC = 0x3B4;
-constexpr UWORD CRTC_INDEX = 0;   // selects a 6845 register
 constexpr UWORD CRTC_DATA = 1;    // the selected register
 constexpr UWORD MODECONTROL = 4;  // mode control register (write only)
 constexpr UWORD STATUS = 6;       // status register (read only)
 constexpr UWORD ADAPTERPORTS = 8; // ports from the index port on
 
 // 6845 registers: 0 to 13 are write only, 14 to 17 readable.
-constexpr UBYTE CRTC_REGISTERS = 18;
 constexpr UBYTE CRTC_CURSORHIGH = 14; // cursor location, high byte
 constexpr UBYTE CRTC_CURSORLOW = 15;  // cursor location, low byte
 constexpr UBYTE CRTC_FIRSTREADABLE = 14;
@@ -35,11 +33,9 @@ constexpr UBYTE SPEAKER_ON = 0x03;
 
 constexpr UBYTE OPENBUS = 0xFF; // what a read of no device returns
 
+// The CRT controller's index and data ports are served in line (pc.h).
 struct Adapter {
   bool MONO = false;
-  UWORD CRTC = COLOURCRTC;
-  UBYTE INDEX = 0;
-  UBYTE REGISTERS[CRTC_REGISTERS] = {};
   UBYTE MODE = 0;
 };
 
@@ -47,32 +43,21 @@ Adapter ADAPTER;
 UBYTE SPEAKER = 0;
 
 bool ADAPTERPORT(UWORD port) {
-  return port >= ADAPTER.CRTC && port < ADAPTER.CRTC + ADAPTERPORTS;
+  return port >= PC_CRTC.PORT && port < PC_CRTC.PORT + ADAPTERPORTS;
 }
 
 // The adapter's readable ports other than the status register.
 UBYTE ADAPTERIN(UWORD offset) {
-  if (offset == CRTC_DATA && ADAPTER.INDEX >= CRTC_FIRSTREADABLE &&
-      ADAPTER.INDEX < CRTC_REGISTERS)
-    return ADAPTER.REGISTERS[ADAPTER.INDEX];
+  if (offset == CRTC_DATA && PC_CRTC.INDEX >= CRTC_FIRSTREADABLE &&
+      PC_CRTC.INDEX < PC_CRTCREGISTERS)
+    return PC_CRTC.REGISTERS[PC_CRTC.INDEX];
   return OPENBUS;
 }
 
+// The adapter's write-only ports other than the CRT controller's.
 void ADAPTEROUT(UWORD offset, UBYTE value) {
-  switch (offset) {
-  case CRTC_INDEX:
-    ADAPTER.INDEX = value & 0x1F;
-    break;
-  case CRTC_DATA:
-    if (ADAPTER.INDEX < CRTC_REGISTERS)
-      ADAPTER.REGISTERS[ADAPTER.INDEX] = value;
-    break;
-  case MODECONTROL:
+  if (offset == MODECONTROL)
     ADAPTER.MODE = value;
-    break;
-  default:
-    break;
-  }
 }
 
 // The tone is heard as the terminal's bell, once each time the speaker is
@@ -93,12 +78,13 @@ constexpr PC_POLLEDREG STATUSREGOF(UWORD crtc) {
 } // namespace
 
 PC_POLLEDREG PC_STATUSREG = STATUSREGOF(COLOURCRTC);
+PC_CRTCPORTS PC_CRTC = {COLOURCRTC, 0, {}};
 
 void VIDEO_INSTALL(bool mono) {
   ADAPTER = Adapter{};
   ADAPTER.MONO = mono;
-  ADAPTER.CRTC = mono ? MONOCRTC : COLOURCRTC;
-  PC_STATUSREG = STATUSREGOF(ADAPTER.CRTC);
+  PC_CRTC = {mono ? MONOCRTC : COLOURCRTC, 0, {}};
+  PC_STATUSREG = STATUSREGOF(PC_CRTC.PORT);
   SPEAKER = 0;
 }
 
@@ -109,11 +95,11 @@ UBYTE *VIDEO_PAGE() {
       PC_REALPTR(ADAPTER.MONO ? PC_MDASEG : PC_CGASEG, 0, PC_PAGEBYTES));
 }
 
-UWORD VIDEO_CRTCPORT() { return ADAPTER.CRTC; }
+UWORD VIDEO_CRTCPORT() { return PC_CRTC.PORT; }
 
 UWORD VIDEO_CURSOR() {
-  return static_cast<UWORD>(ADAPTER.REGISTERS[CRTC_CURSORHIGH] << 8 |
-                            ADAPTER.REGISTERS[CRTC_CURSORLOW]);
+  return static_cast<UWORD>(PC_CRTC.REGISTERS[CRTC_CURSORHIGH] << 8 |
+                            PC_CRTC.REGISTERS[CRTC_CURSORLOW]);
 }
 
 bool VIDEO_BLINK() { return ADAPTER.MODE & MODE_BLINK; }
@@ -122,16 +108,17 @@ bool VIDEO_BLINK() { return ADAPTER.MODE & MODE_BLINK; }
 UBYTE PC_PORTIN(UWORD port) {
   MIRROR_POLL();
   if (ADAPTERPORT(port))
-    return ADAPTERIN(port - ADAPTER.CRTC);
+    return ADAPTERIN(port - PC_CRTC.PORT);
   if (port == SPEAKERPORT)
     return SPEAKER;
   return OPENBUS;
 }
 
-void PC_OUTB(UWORD port, UBYTE value) {
+// The CRT controller's index and data ports are written in line (pc.h).
+void PC_PORTOUT(UWORD port, UBYTE value) {
   MIRROR_POLL();
   if (ADAPTERPORT(port))
-    ADAPTEROUT(port - ADAPTER.CRTC, value);
+    ADAPTEROUT(port - PC_CRTC.PORT, value);
   else if (port == SPEAKERPORT)
     SPEAKEROUT(value);
 }

@@ -279,7 +279,8 @@ void DOSFAILS(PC_FRAME *f, UWORD error) {
 }
 
 UBYTE *CURRENTDTA() {
-  PC_FRAME f{};
+  Y_REGS regs{};
+  PC_FRAME f{regs, 0};
   f.REGS.AX = 0x2F00;
   DOSENTRY(&f);
   return Y_ARGPTR<UBYTE>(f.REGS.BX);

@@ -231,7 +231,8 @@ TEST(Intms, OnDos2ACleanCallSucceeds) {
 
 TEST(Criterr, KeepsTheCodeWithTheIncomingAxAndAnswersByVersion) {
   InLife([] {
-    PC_FRAME frame{};
+    Y_REGS regs{};
+    PC_FRAME frame{regs, 0};
     frame.REGS.AX = 0x1A02;
     frame.REGS.DI = 0xFF0B;
     CRITERR(&frame);
