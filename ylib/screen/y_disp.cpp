@@ -446,7 +446,9 @@ void Y_DWRITE(SCRREC *r, const TEXT *bytes, UINT count) {
   Pen p{r->CURX, r->CURY, r->MODE};
   const TEXT *end = bytes + count;
   while (bytes != end) {
-    UINT run = GLYPHRUN(brush, p, bytes, static_cast<UINT>(end - bytes));
+    UINT run = PLAIN(*bytes)
+                   ? GLYPHRUN(brush, p, bytes, static_cast<UINT>(end - bytes))
+                   : 0;
     if (run > 0) {
       bytes += run;
       continue;
