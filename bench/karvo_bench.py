@@ -151,6 +151,19 @@ def best_time(argv_of, original, directory, repeats,
     return best, path
 
 
+def best_times(programs, original, work, repeats):
+    """The best time of each program, their runs taken in turns, so that a
+    machine whose speed changes over time slows all of them alike."""
+    best = {}
+    paths = {}
+    for _ in range(repeats):
+        for name, argv_of in programs:
+            elapsed, paths[name] = best_time(
+                argv_of, original, os.path.join(work, name), 1)
+            best[name] = min(best.get(name, elapsed), elapsed)
+    return best, paths
+
+
 class Terminal:
     """A pseudo-terminal that answers cursor queries and swallows output."""
 
@@ -198,7 +211,7 @@ def main():
     parser.add_argument("--work", help="directory for the sheets (kept)")
     parser.add_argument("--columns", type=int, default=COLUMNS)
     parser.add_argument("--rows", type=int, default=ROWS)
-    parser.add_argument("--repeat", type=int, default=3,
+    parser.add_argument("--repeat", type=int, default=5,
                         help="runs of each program; the best counts")
     parser.add_argument("--terminal", action="store_true",
                         help="also time karvo on a pseudo-terminal")
@@ -217,10 +230,11 @@ def main():
 
     karvo = os.path.abspath(args.karvo)
     minscan = os.path.abspath(args.minscan)
-    scan_s, scanned = best_time(lambda path: [minscan, path], original,
-                                os.path.join(work, "minscan"), args.repeat)
-    karvo_s, repaired = best_time(lambda path: [karvo, "SHEET"], original,
-                                  os.path.join(work, "karvo"), args.repeat)
+    best, paths = best_times([("minscan", lambda path: [minscan, path]),
+                              ("karvo", lambda path: [karvo, "SHEET"])],
+                             original, work, args.repeat)
+    scan_s, scanned = best["minscan"], paths["minscan"]
+    karvo_s, repaired = best["karvo"], paths["karvo"]
     for name, path in (("minscan", scanned), ("karvo", repaired)):
         if os.path.getsize(path) != size:
             sys.exit("%s cut the file at %d, not at %d"
