@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,24 +103,41 @@ std::vector<long long> BOUNDARIES(long long min, long long max) {
   return values;
 }
 
+// The digits that the writer gives for `v`, with a check that nothing
+// behind them was touched.
+std::string DIGITS(const DecimalWriter &w, long long v) {
+  TEXT buffer[16];
+  std::memset(buffer, '#', sizeof buffer);
+  INT n = w.write(buffer, v);
+  EXPECT_GT(n, 0) << v;
+  if (n <= 0)
+    return {};
+  EXPECT_EQ(buffer[n], '#') << "wrote a terminator or more after " << v;
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
 class DecimalWriters : public testing::TestWithParam<DecimalWriter> {};
 
 TEST_P(DecimalWriters, WriteEveryDigitCountAsTheStandardLibraryDoes) {
   const DecimalWriter &w = GetParam();
-  for (long long v : BOUNDARIES(w.min, w.max)) {
-    TEXT buffer[16];
-    std::memset(buffer, '#', sizeof buffer);
-    INT n = w.write(buffer, v);
-    ASSERT_GT(n, 0) << v;
-    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)),
-              std::to_string(v));
-    EXPECT_EQ(buffer[n], '#') << "wrote a terminator or more after " << v;
-  }
+  for (long long v : BOUNDARIES(w.min, w.max))
+    EXPECT_EQ(DIGITS(w, v), std::to_string(v));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecimalWriters,
                          testing::ValuesIn(DECIMALWRITERS),
                          [](const auto &info) { return info.param.name; });
+
+// The digits come from the front out of a scaled value, whose precision is
+// tightest where many digits follow the first: every value below 10^6, and
+// every last four digits behind a head of six.
+TEST(DecimalDigits, ComeOutRightForEveryShortValueAndEveryTail) {
+  const DecimalWriter &w = DECIMALWRITERS[1];
+  for (auto [first, end] :
+       {std::pair{0LL, 1000000LL}, std::pair{1000000000LL, 1000010000LL}})
+    for (long long v = first; v < end; ++v)
+      ASSERT_EQ(DIGITS(w, v), std::to_string(v));
+}
 
 // ---- Readers --------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 
 #include "str/y_str.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -57,43 +58,41 @@ struct ARGS {
 // ---- Directive table ------------------------------------------------------
 struct DIRECTIVE;
 // A conversion writes the text of the value into the scratch area and
-// returns its length; one whose text lies elsewhere points `elsewhere` at it.
-typedef INT (*CONVERT)(const DIRECTIVE &d, Y_ARG value, TEXT *scratch,
-                       const TEXT **elsewhere);
+// returns its length.
+typedef INT (*CONVERT)(const DIRECTIVE &d, Y_ARG value, TEXT *scratch);
 
 struct DIRECTIVE {
   TEXT LETTER;
   UBYTE WORDS; // argument words taken
-  UINT RADIX;
-  CONVERT CONV;
+  // A known letter with a conversion: right after the "%" it is a whole
+  // directive, placed at once.
+  bool BARE;
+  CONVERT CONV; // none for a string, which is placed from where it lies
 };
 
-INT PERCENT(const DIRECTIVE &, Y_ARG, TEXT *scratch, const TEXT **) {
+INT PERCENT(const DIRECTIVE &, Y_ARG, TEXT *scratch) {
   *scratch = '%';
   return 1;
 }
-INT SIGNED16(const DIRECTIVE &, Y_ARG value, TEXT *scratch, const TEXT **) {
+INT SIGNED16(const DIRECTIVE &, Y_ARG value, TEXT *scratch) {
   return Y_ITOB(scratch, static_cast<INT>(static_cast<UWORD>(value)));
 }
-INT SIGNED32(const DIRECTIVE &, Y_ARG value, TEXT *scratch, const TEXT **) {
+INT SIGNED32(const DIRECTIVE &, Y_ARG value, TEXT *scratch) {
   return Y_LTOB(scratch, static_cast<LONG>(static_cast<ULONG>(value)));
 }
-INT UNSIGNED16(const DIRECTIVE &d, Y_ARG value, TEXT *scratch, const TEXT **) {
-  return Y_GTOB(scratch, static_cast<UWORD>(value), d.RADIX);
+template <UINT RADIX>
+INT UNSIGNED16(const DIRECTIVE &, Y_ARG value, TEXT *scratch) {
+  return Y_GTOB(scratch, static_cast<UWORD>(value), RADIX);
 }
-INT UNSIGNED32(const DIRECTIVE &d, Y_ARG value, TEXT *scratch, const TEXT **) {
-  return Y_GLTOB(scratch, static_cast<ULONG>(value), static_cast<INT>(d.RADIX));
+template <INT RADIX>
+INT UNSIGNED32(const DIRECTIVE &, Y_ARG value, TEXT *scratch) {
+  return Y_GLTOB(scratch, static_cast<ULONG>(value), RADIX);
 }
-INT CHARACTER(const DIRECTIVE &, Y_ARG value, TEXT *scratch, const TEXT **) {
+INT CHARACTER(const DIRECTIVE &, Y_ARG value, TEXT *scratch) {
   *scratch = static_cast<TEXT>(value);
   return 1;
 }
-INT STRING(const DIRECTIVE &, Y_ARG value, TEXT *, const TEXT **elsewhere) {
-  const TEXT *s = Y_ARGPTR<const TEXT>(value);
-  *elsewhere = s ? s : "";
-  return Y_SLEN(*elsewhere);
-}
-INT NOTEXT(const DIRECTIVE &, Y_ARG, TEXT *, const TEXT **) { return 0; }
+INT NOTEXT(const DIRECTIVE &, Y_ARG, TEXT *) { return 0; }
 
 // The value's bytes, from the least or the most significant one.
 INT RAW(TEXT *scratch, ULONG value, INT bytes, bool msbFirst) {
@@ -103,40 +102,40 @@ INT RAW(TEXT *scratch, ULONG value, INT bytes, bool msbFirst) {
   }
   return bytes;
 }
-INT LSBFIRST16(const DIRECTIVE &, Y_ARG value, TEXT *scratch, const TEXT **) {
+INT LSBFIRST16(const DIRECTIVE &, Y_ARG value, TEXT *scratch) {
   return RAW(scratch, static_cast<UWORD>(value), 2, false);
 }
-INT LSBFIRST32(const DIRECTIVE &, Y_ARG value, TEXT *scratch, const TEXT **) {
+INT LSBFIRST32(const DIRECTIVE &, Y_ARG value, TEXT *scratch) {
   return RAW(scratch, static_cast<ULONG>(value), 4, false);
 }
-INT MSBFIRST16(const DIRECTIVE &, Y_ARG value, TEXT *scratch, const TEXT **) {
+INT MSBFIRST16(const DIRECTIVE &, Y_ARG value, TEXT *scratch) {
   return RAW(scratch, static_cast<UWORD>(value), 2, true);
 }
-INT MSBFIRST32(const DIRECTIVE &, Y_ARG value, TEXT *scratch, const TEXT **) {
+INT MSBFIRST32(const DIRECTIVE &, Y_ARG value, TEXT *scratch) {
   return RAW(scratch, static_cast<ULONG>(value), 4, true);
 }
 
 // "%" and the letter.
-INT UNKNOWN(const DIRECTIVE &d, Y_ARG, TEXT *scratch, const TEXT **) {
+INT UNKNOWN(const DIRECTIVE &d, Y_ARG, TEXT *scratch) {
   scratch[0] = '%';
   scratch[1] = d.LETTER;
   return 2;
 }
 
-// The letters that the formatter knows: letter, argument words, radix,
-// conversion.
+// The letters that the formatter knows: letter, argument words, whether
+// bare, conversion.
 constexpr DIRECTIVE KNOWN[] = {
-    {'%', 0, 0, PERCENT},     {'d', 1, 10, SIGNED16},
-    {'D', 2, 10, SIGNED32},   {'u', 1, 10, UNSIGNED16},
-    {'U', 2, 10, UNSIGNED32}, {'x', 1, 16, UNSIGNED16},
-    {'X', 2, 16, UNSIGNED32}, {'o', 1, 8, UNSIGNED16},
-    {'O', 2, 8, UNSIGNED32},  {'b', 1, 2, UNSIGNED16},
-    {'B', 2, 2, UNSIGNED32},  {'c', 1, 0, CHARACTER},
-    {'C', 2, 0, CHARACTER},   {'s', 1, 0, STRING},
-    {'S', 1, 0, STRING},      {'f', 0, 0, NOTEXT},
-    {'F', 0, 0, NOTEXT},      {'w', 1, 0, LSBFIRST16},
-    {'W', 2, 0, LSBFIRST32},  {'m', 1, 0, MSBFIRST16},
-    {'M', 2, 0, MSBFIRST32},
+    {'%', 0, true, PERCENT},        {'d', 1, true, SIGNED16},
+    {'D', 2, true, SIGNED32},       {'u', 1, true, UNSIGNED16<10>},
+    {'U', 2, true, UNSIGNED32<10>}, {'x', 1, true, UNSIGNED16<16>},
+    {'X', 2, true, UNSIGNED32<16>}, {'o', 1, true, UNSIGNED16<8>},
+    {'O', 2, true, UNSIGNED32<8>},  {'b', 1, true, UNSIGNED16<2>},
+    {'B', 2, true, UNSIGNED32<2>},  {'c', 1, true, CHARACTER},
+    {'C', 2, true, CHARACTER},      {'s', 1, false, nullptr},
+    {'S', 1, false, nullptr},       {'f', 0, true, NOTEXT},
+    {'F', 0, true, NOTEXT},         {'w', 1, true, LSBFIRST16},
+    {'W', 2, true, LSBFIRST32},     {'m', 1, true, MSBFIRST16},
+    {'M', 2, true, MSBFIRST32},
 };
 
 // The directive of every character: the unknown one where the letters
@@ -144,7 +143,7 @@ constexpr DIRECTIVE KNOWN[] = {
 constexpr auto DIRECTIVEOF = [] {
   std::array<DIRECTIVE, 256> table{};
   for (std::size_t c = 0; c < table.size(); ++c)
-    table[c] = {static_cast<TEXT>(c), 0, 0, UNKNOWN};
+    table[c] = {static_cast<TEXT>(c), 0, false, UNKNOWN};
   for (const DIRECTIVE &d : KNOWN)
     table[static_cast<UBYTE>(d.LETTER)] = d;
   return table;
@@ -163,32 +162,18 @@ constexpr auto FLAGINDEX = [] {
   return index;
 }();
 
-// ---- Literal text -----------------------------------------------------------
-// The characters that end a run of literal text: a directive's "%" and the
-// format's terminator.
-constexpr auto LITERALSTOPS = [] {
-  std::array<bool, 256> stops{};
-  stops[0] = true;
-  stops['%'] = true;
-  return stops;
-}();
-bool ENDSLITERAL(const TEXT *f) { return LITERALSTOPS[static_cast<UBYTE>(*f)]; }
-
-// The end of the literal text at `f`, looked for four characters a step;
-// each is read only when none before it ended the run, so nothing past the
-// terminator is read.
-const TEXT *LITERALEND(const TEXT *f) {
-  for (;; f += 4) {
-    if (ENDSLITERAL(f))
-      return f;
-    if (ENDSLITERAL(f + 1))
-      return f + 1;
-    if (ENDSLITERAL(f + 2))
-      return f + 2;
-    if (ENDSLITERAL(f + 3))
-      return f + 3;
-  }
+// What may stand between the "%" and the letter: a flag, "*", a width or a
+// prefix. No known letter is one of them, so a known letter right after the
+// "%" is a whole directive. (The known letters are "%" and ASCII letters,
+// for which these plain tests agree with Y_ISDIGIT and Y_TOFOLD.)
+constexpr bool STARTSFIELD(TEXT c) {
+  return FLAGINDEX[static_cast<UBYTE>(c)] != 0 || c == '*' ||
+         (c >= '0' && c <= '9') || c == 'l' || c == 'L';
 }
+static_assert(std::none_of(std::begin(KNOWN), std::end(KNOWN),
+                           [](const DIRECTIVE &d) {
+                             return STARTSFIELD(d.LETTER);
+                           }));
 
 // ---- One directive --------------------------------------------------------
 struct FIELD {
@@ -227,19 +212,12 @@ const TEXT *READFIELD(const TEXT *f, ARGS &args, FIELD &field) {
   return f;
 }
 
-// A flag, a width or "*": more than a letter follows the "%".
-bool STARTSFIELD(TEXT c) {
-  return FLAGINDEX[static_cast<UBYTE>(c)] != 0 || Y_ISDIGIT(c) || c == '*';
-}
-
 // Reads the directive that follows a "%" into `field`. Returns the position
 // behind the letter, or null when the format ends before the letter.
 const TEXT *READDIRECTIVE(const TEXT *f, ARGS &args, FIELD &field) {
-  if (STARTSFIELD(*f)) [[unlikely]] {
-    f = READFIELD(f, args, field);
-    if (!f)
-      return nullptr;
-  }
+  f = READFIELD(f, args, field);
+  if (!f)
+    return nullptr;
   if (field.FILL == NOFILL)
     field.FILL = ' ';
   // Prefix and letter.
@@ -252,17 +230,11 @@ const TEXT *READDIRECTIVE(const TEXT *f, ARGS &args, FIELD &field) {
   return field.LETTER == 0 ? nullptr : f + 1;
 }
 
-// The text of the directive's value, as its conversion gives it.
-INT CONVERTVALUE(const FIELD &field, ARGS &args, TEXT *scratch,
-                 const TEXT **elsewhere) {
-  const DIRECTIVE &d = DIRECTIVEOF[static_cast<UBYTE>(field.LETTER)];
-  return d.CONV(d, args.TAKEVALUE(d.WORDS), scratch, elsewhere);
-}
-
+// ---- Output -----------------------------------------------------------------
 // Copies `n` bytes; the areas may overlap. Short runs, the usual case, go in
 // two moves of a power of two that together cover them, both read before
-// either is written.
-void COPYBYTES(TEXT *to, const TEXT *from, std::size_t n) {
+// either is written. Inline: it copies every run of literal text.
+inline void COPYBYTES(TEXT *to, const TEXT *from, std::size_t n) {
   auto twoMoves = [&](auto word) {
     decltype(word) head, tail;
     std::memcpy(&head, from, sizeof word);
@@ -292,7 +264,7 @@ struct OUTPUT {
     POS += n;
     ROOM -= n;
   }
-  // Literal text, cut at the room left.
+  // Text cut at the room left.
   void COPY(const TEXT *text, std::size_t length) {
     std::size_t n = length < ROOM ? length : ROOM;
     COPYBYTES(POS, text, n);
@@ -300,52 +272,88 @@ struct OUTPUT {
   }
 };
 
-// The text of a value into its field.
-void PLACE(OUTPUT &out, const FIELD &field, const TEXT *text, INT length) {
-  TEXT *end = Y_JTOBN(out.POS, out.ROOM, field.WIDTH, text, length, field.ALIGN,
-                      field.FILL);
-  out.ADVANCE(static_cast<std::size_t>(end - out.POS));
+// Where formatting stands: the format position, the output and the
+// argument words. The steps out of line take their part of it by value and
+// give it back, so that the loop keeps it all in registers.
+struct STATE {
+  const TEXT *F;
+  OUTPUT OUT;
+  ARGS WORDS;
+};
+
+// Places a converted value with no width through the scratch area, cut at
+// the room left.
+[[gnu::noinline]] OUTPUT PUTCUT(OUTPUT out, const DIRECTIVE &d, Y_ARG value) {
+  TEXT scratch[SCRATCH];
+  out.COPY(scratch, static_cast<std::size_t>(d.CONV(d, value, scratch)));
+  return out;
 }
 
-// Places the directive's value. A field with no width takes its text as it
-// stands, so a value converted straight into the output, when the room holds
-// the longest text of any conversion, is already in place.
-void PUTVALUE(OUTPUT &out, const FIELD &field, ARGS &args) {
-  const TEXT *elsewhere = nullptr;
-  if (field.WIDTH < 0 && out.ROOM >= SCRATCH) {
-    INT length = CONVERTVALUE(field, args, out.POS, &elsewhere);
-    if (elsewhere)
-      PLACE(out, field, elsewhere, length);
-    else
-      out.ADVANCE(static_cast<std::size_t>(length));
-    return;
-  }
+// Places a converted value with no width: its text as it stands. When the
+// room left holds the longest text of any conversion, the value is
+// converted straight into the output.
+void PUTBARE(OUTPUT &out, const DIRECTIVE &d, Y_ARG value) {
+  if (out.ROOM >= SCRATCH)
+    out.ADVANCE(static_cast<std::size_t>(d.CONV(d, value, out.POS)));
+  else
+    out = PUTCUT(out, d, value);
+}
+
+// Reads the directive that follows a "%" with its field and places its
+// value. The format position moves behind the directive, or becomes null
+// when the format ends inside it.
+[[gnu::noinline]] STATE PUTFIELD(STATE s) {
+  FIELD field;
+  s.F = READDIRECTIVE(s.F, s.WORDS, field);
+  if (!s.F)
+    return s;
+  const DIRECTIVE &d = DIRECTIVEOF[static_cast<UBYTE>(field.LETTER)];
+  Y_ARG value = s.WORDS.TAKEVALUE(d.WORDS);
   TEXT scratch[SCRATCH];
-  INT length = CONVERTVALUE(field, args, scratch, &elsewhere);
-  PLACE(out, field, elsewhere ? elsewhere : scratch, length);
+  const TEXT *text = scratch;
+  INT length;
+  if (d.CONV) {
+    length = d.CONV(d, value, scratch);
+  } else {
+    text = Y_ARGPTR<const TEXT>(value);
+    if (!text)
+      text = "";
+    length = Y_SLEN(text);
+  }
+  TEXT *end = Y_JTOBN(s.OUT.POS, s.OUT.ROOM, field.WIDTH, text, length,
+                      field.ALIGN, field.FILL);
+  s.OUT.ADVANCE(static_cast<std::size_t>(end - s.OUT.POS));
+  return s;
 }
 
 } // namespace
 
 std::size_t Y_ATOBN(TEXT *out, std::size_t limit, const TEXT *format,
                     const Y_ARG *args, std::size_t count) {
-  ARGS words{args, count};
-  OUTPUT text{out, limit};
-  const TEXT *f = format;
+  STATE s{format, {out, limit}, {args, count}};
   for (;;) {
-    const TEXT *literal = f;
-    f = LITERALEND(f);
-    if (f != literal)
-      text.COPY(literal, static_cast<std::size_t>(f - literal));
-    if (*f == 0)
+    // A run of literal text, up to a "%" or the terminator: the C library's
+    // search reads it many bytes a step (never across a page past the
+    // terminator), and a directive or the end right here needs no search.
+    if (*s.F != 0 && *s.F != '%') {
+      const TEXT *end = strchrnul(s.F + 1, '%');
+      s.OUT.COPY(s.F, static_cast<std::size_t>(end - s.F));
+      s.F = end;
+    }
+    if (*s.F == 0)
       break;
-    FIELD field;
-    f = READDIRECTIVE(f + 1, words, field);
-    if (!f)
+    const DIRECTIVE &d = DIRECTIVEOF[static_cast<UBYTE>(s.F[1])];
+    if (d.BARE) [[likely]] {
+      s.F += 2;
+      PUTBARE(s.OUT, d, s.WORDS.TAKEVALUE(d.WORDS));
+      continue;
+    }
+    ++s.F;
+    s = PUTFIELD(s);
+    if (!s.F)
       break;
-    PUTVALUE(text, field, words);
   }
-  return static_cast<std::size_t>(text.POS - out);
+  return static_cast<std::size_t>(s.OUT.POS - out);
 }
 
 INT Y_ATOB(TEXT *out, const TEXT *format, const Y_ARG *args) {

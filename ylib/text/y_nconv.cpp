@@ -5,7 +5,7 @@
 #include "str/y_str.h"
 
 #include <array>
-#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -30,19 +30,10 @@ template <class U> INT WRITEDIGITS(TEXT *buffer, U value, U radix) {
 }
 
 // ---- Decimal ----------------------------------------------------------------
-// Every decimal writer shares this one: the count comes from the value's bit
-// length, then the digits go in from the last one, two per division.
-
-constexpr ULONG POWERSOFTEN[] = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-
-// The bit length times log10(2) (as 1233 / 4096) is the digit count or one
-// less; one comparison with a power of ten tells which. 0 has one digit.
-unsigned DECIMALCOUNT(ULONG value) {
-  ULONG v = value | 1u;
-  unsigned guess = static_cast<unsigned>(std::bit_width(v)) * 1233u >> 12;
-  return guess + (v >= POWERSOFTEN[guess] ? 1u : 0u);
-}
+// Every decimal writer shares this one. The digits go in from the first:
+// the value is scaled to a fixed-point number with 32 bits of fraction whose
+// integer part is its first digit or pair; each multiplication of the
+// fraction by 100 then lifts the next pair into the integer part.
 
 // "00" to "99".
 constexpr auto DIGITPAIRS = [] {
@@ -53,20 +44,60 @@ constexpr auto DIGITPAIRS = [] {
   return pairs;
 }();
 
-INT WRITEDECIMAL(TEXT *buffer, ULONG value) {
-  unsigned count = DECIMALCOUNT(value);
-  TEXT *p = buffer + count;
-  while (value >= 100) {
-    ULONG rest = value / 100;
-    p -= 2;
-    std::memcpy(p, DIGITPAIRS[value - rest * 100].data(), 2);
-    value = rest;
+constexpr std::uint64_t UNIT = std::uint64_t{1} << 32; // 1 in fixed point
+
+constexpr std::uint64_t HUNDREDTO(unsigned pairs) {
+  return pairs == 0 ? 1 : 100 * HUNDREDTO(pairs - 1);
+}
+
+// UNIT / 100^PAIRS rounded up: for a value v below 100^(PAIRS + 1), v times
+// it is v / 100^PAIRS in fixed point, too large by v times the rounding.
+// Every pair lifted out is right while that excess stays below the step of
+// the pairs behind the point, UNIT / 100^PAIRS; EXACT checks it for them all.
+template <unsigned PAIRS>
+constexpr std::uint64_t SCALE = (UNIT + HUNDREDTO(PAIRS) - 1) /
+                                HUNDREDTO(PAIRS);
+template <unsigned PAIRS>
+constexpr bool EXACT =
+    100 * HUNDREDTO(PAIRS) * (SCALE<PAIRS> * HUNDREDTO(PAIRS) - UNIT) <= UNIT;
+
+// The digits of `value`, below 100^(PAIRS + 1): a first digit, or a first
+// pair when `wide`, then PAIRS pairs. Returns the count written. Inline, so
+// that each caller's test for `wide` picks the code for the first digits.
+template <unsigned PAIRS>
+inline INT WRITEFRONT(TEXT *buffer, ULONG value, bool wide) {
+  static_assert(EXACT<PAIRS>);
+  std::uint64_t t = value * SCALE<PAIRS>;
+  TEXT *p = buffer;
+  if (wide) {
+    std::memcpy(p, DIGITPAIRS[t >> 32].data(), 2);
+    p += 2;
+  } else {
+    *p++ = static_cast<TEXT>('0' + (t >> 32));
   }
-  if (value >= 10)
-    std::memcpy(p - 2, DIGITPAIRS[value].data(), 2);
-  else
-    p[-1] = static_cast<TEXT>('0' + value);
-  return static_cast<INT>(count);
+  for (unsigned i = 0; i < PAIRS; ++i, p += 2) {
+    t = (t % UNIT) * 100;
+    std::memcpy(p, DIGITPAIRS[t >> 32].data(), 2);
+  }
+  return static_cast<INT>(p - buffer);
+}
+
+// The digits of a value below 10^6.
+INT WRITESHORT(TEXT *buffer, ULONG value) {
+  if (value < 100)
+    return WRITEFRONT<0>(buffer, value, value >= 10);
+  if (value < 10000)
+    return WRITEFRONT<1>(buffer, value, value >= 1000);
+  return WRITEFRONT<2>(buffer, value, value >= 100000);
+}
+
+INT WRITEDECIMAL(TEXT *buffer, ULONG value) {
+  if (value < 1000000)
+    return WRITESHORT(buffer, value);
+  // Seven digits or more: the last four behind the others.
+  ULONG high = value / 10000;
+  INT n = WRITESHORT(buffer, high);
+  return n + WRITEFRONT<1>(buffer + n, value - high * 10000, true);
 }
 
 // A "-" before the magnitude, taken unsigned so that the most negative value
