@@ -1,5 +1,6 @@
-// The processor: flags word, interrupt vector table, software interrupts and
-// simulated hardware interrupts that run during busy-wait turns.
+// The processor: flags word, interrupt vector table (through which pc.h makes
+// software interrupts) and simulated hardware interrupts that run during
+// busy-wait turns.
 #include "pc_host.h"
 #include "pc_internal.h"
 
@@ -7,6 +8,7 @@
 
 UWORD PC_FLAGS = PC_IF;
 bool PC_IRQDUE;
+PC_ISR PC_VECTORS[256];
 
 namespace {
 
@@ -15,7 +17,6 @@ struct PendingIrq {
   unsigned TURNSLEFT;
 };
 
-PC_ISR VECTORS[256];
 std::deque<PendingIrq> PENDING;
 
 // Interrupts run in the order they were raised, each once its turns are
@@ -42,26 +43,14 @@ void PC_RUNDUE() {
 
 void PC_RESETCPU() {
   PC_FLAGS = PC_IF;
-  for (auto &v : VECTORS)
+  for (auto &v : PC_VECTORS)
     v = nullptr;
   PENDING.clear();
   NOTEDUE();
 }
 
-PC_ISR PC_GETVECT(UBYTE number) { return VECTORS[number]; }
-void PC_SETVECT(UBYTE number, PC_ISR isr) { VECTORS[number] = isr; }
-
-UWORD PC_INT(UBYTE number, Y_REGS *regs) {
-  MIRROR_POLL();
-  PC_FRAME frame{*regs, PC_FLAGS};
-  if (PC_ISR isr = VECTORS[number]) {
-    UWORD saved = PC_FLAGS;
-    PC_FLAGS &= ~PC_IF;
-    isr(&frame);
-    PC_FLAGS = saved;
-  }
-  return static_cast<UWORD>((frame.FLAGS & ~PC_IF) | (PC_FLAGS & PC_IF));
-}
+PC_ISR PC_GETVECT(UBYTE number) { return PC_VECTORS[number]; }
+void PC_SETVECT(UBYTE number, PC_ISR isr) { PC_VECTORS[number] = isr; }
 
 void PC_PAUSE() {
   MIRROR_POLL();

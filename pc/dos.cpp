@@ -76,14 +76,13 @@ const Entry FUNCTIONS[] = {
     {0x67, DOS_SETHANDLES},
 };
 
+void UNKNOWNFUNCTION(PC_FRAME *f) { DOS_FAIL(f, DOS_EFUNCTION); }
+
+// By function number (AH): UNKNOWNFUNCTION where DOS has none, so that the
+// dispatch needs no test.
 DOS_FUNCTION TABLE[256];
 
-void INT21(PC_FRAME *f) {
-  if (DOS_FUNCTION fn = TABLE[PC_HI(f->REGS.AX)])
-    fn(f);
-  else
-    DOS_FAIL(f, DOS_EFUNCTION);
-}
+void INT21(PC_FRAME *f) { TABLE[PC_HI(f->REGS.AX)](f); }
 
 std::vector<PC_SHUTDOWN> SHUTDOWNHOOKS;
 std::vector<std::function<void(int)>> TERMINATEHOOKS;
@@ -104,7 +103,7 @@ void DOS_REPLY(PC_FRAME *f, UWORD dosError) {
 
 void DOS_INSTALL() {
   for (auto &fn : TABLE)
-    fn = nullptr;
+    fn = UNKNOWNFUNCTION;
   for (const Entry &e : FUNCTIONS)
     TABLE[e.FUNCTION] = e.HANDLER;
   DOS_INITHANDLES();

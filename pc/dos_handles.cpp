@@ -40,13 +40,15 @@ Block POOL[BLOCKS];
 unsigned long long CLOCK;
 // The block of the last read: the next one is likely there. It is also the
 // block used last (its USED is CLOCK), since LOADBLOCK, which stamps the
-// blocks, makes each block that it stamps the last.
-Block *LASTBLOCK;
+// blocks, makes each block that it stamps the last. Before the first read
+// it is NOBLOCK, which belongs to no file.
+Block NOBLOCK;
+Block *LASTBLOCK = &NOBLOCK;
 
 std::vector<std::unique_ptr<DOS_FILEDATA>> FILEDATA;
 
 Block *FINDBLOCK(const DOS_FILEDATA *d, unsigned long long base) {
-  if (LASTBLOCK && LASTBLOCK->FILE == d && LASTBLOCK->BASE == base)
+  if (LASTBLOCK->FILE == d && LASTBLOCK->BASE == base)
     return LASTBLOCK;
   for (Block &b : POOL)
     if (b.FILE == d && b.BASE == base)
@@ -140,6 +142,35 @@ Block *LOADBLOCK(const DOS_OPENFILE &f, unsigned long long base,
 }
 
 // ---- Host files -------------------------------------------------------------
+// Copies W to 2W bytes as the first W and the last W of them, which overlap.
+template <std::size_t W>
+void COPYOVERLAPPED(UBYTE *to, const UBYTE *from, std::size_t n) {
+  UBYTE head[W], tail[W];
+  std::memcpy(head, from, W);
+  std::memcpy(tail, from + n - W, W);
+  std::memcpy(to, head, W);
+  std::memcpy(to + n - W, tail, W);
+}
+
+// Most reads are of a few bytes, which are copied in line rather than by a
+// call that costs more than the copy.
+void COPYBYTES(UBYTE *to, const UBYTE *from, std::size_t n) {
+  if (n < 4) {
+    if (n > 0) { // the first, the middle and the last byte
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  } else if (n < 8)
+    COPYOVERLAPPED<4>(to, from, n);
+  else if (n < 16)
+    COPYOVERLAPPED<8>(to, from, n);
+  else if (n <= 32)
+    COPYOVERLAPPED<16>(to, from, n);
+  else
+    std::memcpy(to, from, n);
+}
+
 // Reads through the pool, block by block.
 UWORD READFILE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
   std::size_t got = 0;
@@ -168,23 +199,17 @@ UWORD READFILE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
   return 0;
 }
 
-// Whether the `count` bytes (at least one) at the file pointer of a host
-// file all lie in the block of the last read.
-bool INLASTBLOCK(const DOS_OPENFILE &f, UWORD count) {
+// The bytes that a read of `count` bytes through the open file (or null)
+// gets, when it is a host file open for reading and they all lie in the
+// block of the last read; else null. READFILE would read them from there
+// too, and that block, the one used last already, needs no new stamp.
+const UBYTE *INLASTBLOCK(const DOS_OPENFILE *f, UWORD count) {
   const Block *b = LASTBLOCK;
-  return b && b->FILE == f.DATA && count > 0 && f.POS >= b->BASE &&
-         f.POS - b->BASE + count <= b->VALID;
-}
-
-// Serves such a read as READFILE would. It needs no new stamp: that block
-// is the one used last already, so the order in which blocks are replaced
-// stays the same.
-UWORD FROMLASTBLOCK(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
-  const UBYTE *from = LASTBLOCK->BYTES.get() + (f.POS - LASTBLOCK->BASE);
-  f.POS += count;
-  *done = count;
-  std::memcpy(out, from, count);
-  return 0;
+  if (!f || f->ACCESS == DOS_WRITEACCESS || f->KIND != DOS_HOSTFILE ||
+      b->FILE != f->DATA || f->POS < b->BASE)
+    return nullptr;
+  unsigned long long offset = f->POS - b->BASE;
+  return offset + count <= b->VALID ? b->BYTES.get() + offset : nullptr;
 }
 
 // Writing 0 bytes sets the end of the file at the file pointer.
@@ -324,11 +349,16 @@ constexpr UWORD NULINFO = DOS_DI_CHARDEV | DOS_DI_DEVICE | DOS_DI_NULDEV;
 
 // ---- The tables -------------------------------------------------------------
 std::vector<std::unique_ptr<DOS_OPENFILE>> OPENFILES;
-std::vector<DOS_OPENFILE *> HANDLES;
+// The process's handles are the first NHANDLES slots; the slots behind them
+// are always free, so that a handle is looked up against the fixed bound.
+DOS_OPENFILE *HANDLES[DOS_MAXHANDLES];
+UWORD NHANDLES;
 
 int FREEHANDLE() {
-  auto it = std::find(HANDLES.begin(), HANDLES.end(), nullptr);
-  return it == HANDLES.end() ? -1 : static_cast<int>(it - HANDLES.begin());
+  for (UWORD h = 0; h < NHANDLES; ++h)
+    if (!HANDLES[h])
+      return h;
+  return -1;
 }
 
 DOS_FILEDATA *SHAREDDATA(const struct stat &st) {
@@ -481,6 +511,17 @@ void SETINFO(PC_FRAME *f) { ONHANDLE(f, SETDEVICEINFO); } // 01h
 // By subfunction, from 00h on.
 DOS_FUNCTION IOCTLS[256] = {GETINFO, SETINFO};
 
+// ---- 3Fh --------------------------------------------------------------------
+// A read through any handle, in full: what DOS_READ does with the reads
+// that are not served from the block of the last read.
+[[gnu::noinline]] void READANY(PC_FRAME *f, UBYTE *out, UWORD count) {
+  UWORD done = 0;
+  UWORD error = DOS_READHANDLE(HANDLEOF(f), out, count, &done);
+  if (!error)
+    f->REGS.AX = done;
+  DOS_REPLY(f, error);
+}
+
 } // namespace
 
 // ---- Interfaces for the file system -----------------------------------------
@@ -521,7 +562,7 @@ UWORD DOS_NEWHANDLE(const DOS_FILESPEC &spec, UWORD *handle) {
 bool DOS_HANDLEFREE() { return FREEHANDLE() >= 0; }
 
 DOS_OPENFILE *DOS_FILEOF(UWORD handle) {
-  return handle < HANDLES.size() ? HANDLES[handle] : nullptr;
+  return handle < DOS_MAXHANDLES ? HANDLES[handle] : nullptr;
 }
 
 UWORD DOS_CLOSEHANDLE(UWORD handle) {
@@ -541,11 +582,7 @@ UWORD DOS_READHANDLE(UWORD handle, void *buffer, UWORD count, UWORD *done) {
     return DOS_EHANDLE;
   if (f->ACCESS == DOS_WRITEACCESS)
     return DOS_EACCES;
-  auto *out = static_cast<UBYTE *>(buffer);
-  // Most reads are of a host file, in the block of the last read.
-  if (f->KIND == DOS_HOSTFILE && INLASTBLOCK(*f, count))
-    return FROMLASTBLOCK(*f, out, count, done);
-  return KINDOPS[f->KIND].READ(*f, out, count, done);
+  return KINDOPS[f->KIND].READ(*f, static_cast<UBYTE *>(buffer), count, done);
 }
 
 UWORD DOS_WRITEHANDLE(UWORD handle, const void *buffer, UWORD count,
@@ -568,7 +605,8 @@ void DOS_INITHANDLES() {
     OPENFILES.back()->REFS = 1;
     CLOSEENTRY(OPENFILES.back().get(), ignored);
   }
-  HANDLES.assign(DOS_DEFHANDLES, nullptr);
+  std::fill(std::begin(HANDLES), std::end(HANDLES), nullptr);
+  NHANDLES = DOS_DEFHANDLES;
   for (int n = 0; n < 3; ++n)
     OPENSTANDARD(n);
 }
@@ -601,13 +639,20 @@ void DOS_STDOUT(const void *bytes, std::size_t n) {
 // ---- INT 21h functions ------------------------------------------------------
 void DOS_CLOSE(PC_FRAME *f) { DOS_REPLY(f, DOS_CLOSEHANDLE(HANDLEOF(f))); }
 
+// Most reads are of a host file, in the block of the last read: they are
+// served before anything else, without a call. The reply is made before the
+// bytes are copied, so that nothing is left to do after a long copy's call.
 void DOS_READ(PC_FRAME *f) {
-  UWORD done = 0;
-  UWORD error = DOS_READHANDLE(HANDLEOF(f), Y_ARGPTR<void>(f->REGS.DX),
-                               static_cast<UWORD>(f->REGS.CX), &done);
-  if (!error)
-    f->REGS.AX = done;
-  DOS_REPLY(f, error);
+  auto *out = Y_ARGPTR<UBYTE>(f->REGS.DX);
+  UWORD count = static_cast<UWORD>(f->REGS.CX);
+  DOS_OPENFILE *file = DOS_FILEOF(HANDLEOF(f));
+  const UBYTE *from = INLASTBLOCK(file, count);
+  if (!from)
+    return READANY(f, out, count);
+  file->POS += count;
+  f->REGS.AX = count;
+  DOS_OK(f);
+  COPYBYTES(out, from, count);
 }
 
 void DOS_WRITE(PC_FRAME *f) {
@@ -659,11 +704,10 @@ void DOS_SETHANDLES(PC_FRAME *f) {
   UWORD wanted = static_cast<UWORD>(f->REGS.BX);
   if (wanted > DOS_MAXHANDLES)
     return DOS_FAIL(f, DOS_ENOMEM);
-  std::size_t count = std::max<std::size_t>(wanted, DOS_DEFHANDLES);
-  if (std::any_of(HANDLES.begin() + static_cast<std::ptrdiff_t>(
-                                        std::min(count, HANDLES.size())),
-                  HANDLES.end(), [](auto *h) { return h != nullptr; }))
+  UWORD count = std::max(wanted, DOS_DEFHANDLES);
+  if (std::any_of(HANDLES + count, std::end(HANDLES),
+                  [](auto *h) { return h != nullptr; }))
     return DOS_FAIL(f, DOS_EMFILE);
-  HANDLES.resize(count, nullptr);
+  NHANDLES = count;
   DOS_OK(f);
 }

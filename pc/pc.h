@@ -27,10 +27,6 @@ struct PC_FRAME {
 };
 typedef void (*PC_ISR)(PC_FRAME *frame);
 
-// Performs software interrupt `number` through the vector table; returns
-// the flags word the routine left. The interrupt flag of the caller is kept.
-UWORD PC_INT(UBYTE number, Y_REGS *regs);
-
 // The processor's flags word and interrupt flag, as cheap as the
 // processor's own instructions: the flags word is kept here, and only the
 // hardware interrupts that came due while interrupts were disabled run out
@@ -60,6 +56,31 @@ inline void PC_STI() {
 // One turn of a busy-wait loop: pending hardware interrupts run here while
 // interrupts are enabled.
 void PC_PAUSE();
+
+// The interrupt vector table and the terminal mirror's poll, which every
+// software interrupt makes, are kept here so that the interrupt is made in
+// line: every DOS call of the library passes through it.
+extern PC_ISR PC_VECTORS[256];
+extern unsigned MIRROR_COUNTDOWN; // polls left before the mirror looks
+[[gnu::cold]] void MIRROR_TICK();
+inline void MIRROR_POLL() {
+  if (--MIRROR_COUNTDOWN == 0)
+    MIRROR_TICK();
+}
+
+// Performs software interrupt `number` through the vector table; returns
+// the flags word the routine left. The interrupt flag of the caller is kept.
+inline UWORD PC_INT(UBYTE number, Y_REGS *regs) {
+  MIRROR_POLL();
+  PC_FRAME frame{*regs, PC_FLAGS};
+  if (PC_ISR isr = PC_VECTORS[number]) {
+    UWORD saved = PC_FLAGS;
+    PC_FLAGS &= static_cast<UWORD>(~PC_IF);
+    isr(&frame);
+    PC_FLAGS = saved;
+  }
+  return static_cast<UWORD>((frame.FLAGS & ~PC_IF) | (PC_FLAGS & PC_IF));
+}
 
 // The program's data segment register, as a segment number.
 UWORD PC_DS();

@@ -112,11 +112,5 @@ MIRROR_ORIGIN MIRROR_OPEN();
 void MIRROR_START();
 void MIRROR_BELL();
 // The stand-in's entry points (the ports decoded out of line, interrupts,
-// busy-wait turns) poll the mirror; only every so many polls look at the
-// clock.
-extern unsigned MIRROR_COUNTDOWN;
-[[gnu::cold]] void MIRROR_TICK();
-inline void MIRROR_POLL() {
-  if (--MIRROR_COUNTDOWN == 0)
-    MIRROR_TICK();
-}
+// busy-wait turns) poll the mirror (MIRROR_POLL, in pc.h); only every so
+// many polls look at the clock.

@@ -83,7 +83,20 @@ TEST_F(Handles, TableHoldsTwentyUntilFunction67hRaisesIt) {
     EXPECT_TRUE(CLOSE(7).OK);
     EXPECT_EQ(OPENHOST(path), 7); // the lowest free handle
     EXPECT_EQ(CLOSE(30).AX, DOS_EHANDLE);
-    EXPECT_EQ(INT21(0x3F, 0, 30, 1, 0).AX, DOS_EHANDLE);
+    const UWORD UNUSED[] = {30, DOS_MAXHANDLES - 1, DOS_MAXHANDLES, 0xFFFF};
+    for (UWORD h : UNUSED)
+      EXPECT_EQ(INT21(0x3F, 0, h, 1, 0).AX, DOS_EHANDLE) << h;
+  });
+}
+
+TEST(Dispatcher, FunctionsDosLacksFailWithError1) {
+  LIVE([] {
+    const UBYTE UNKNOWN[] = {0x01, 0x99, 0xFF};
+    for (UBYTE function : UNKNOWN) {
+      Reply r = INT21(function, 0);
+      EXPECT_FALSE(r.OK) << int{function};
+      EXPECT_EQ(r.AX, DOS_EFUNCTION) << int{function};
+    }
   });
 }
 
@@ -344,6 +357,32 @@ TEST_F(Handles, AFullPoolReplacesTheBlockUsedLongestAgo) {
     HOST_CLOSE(fd);
     EXPECT_EQ(at(0), "aa"); // still buffered
     EXPECT_EQ(at(1), "XX"); // read from the host again
+  });
+}
+
+// Reads of every short length ending at a block's last byte or one byte
+// beyond it, and at the file's last byte or one beyond, each just after a
+// one-byte read of the byte before it: whole in the block of the last read,
+// or reaching into the next block or past the end.
+TEST_F(Handles, ShortReadsAtTheEndsOfBlocksAndOfTheFile) {
+  constexpr ULONG BLOCK = 0x8000;
+  std::string model(BLOCK + 50, '\0');
+  std::mt19937 random(2);
+  for (char &c : model)
+    c = static_cast<char>('a' + random() % 26);
+  std::string path = FILE(model);
+  LIVE([&] {
+    UWORD h = OPENHOST(path, DOS_READACCESS);
+    const ULONG size = static_cast<ULONG>(model.size());
+    for (ULONG end : {BLOCK, BLOCK + 1, size, size + 1})
+      for (UWORD n = 0; n <= 40; ++n) {
+        ULONG start = end - n;
+        SEEK(h, 0, start - 1);
+        READTEXT(h, 1);
+        std::string expected =
+            start < size ? model.substr(start, n) : std::string();
+        EXPECT_EQ(READTEXT(h, n), expected) << "end " << end << ", " << n;
+      }
   });
 }
 

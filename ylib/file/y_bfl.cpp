@@ -217,7 +217,7 @@ void MOVEBACK(BFLREC *r, LONG position) {
 // critical error answered with ignore on DOS 2 moves it as if the transfer
 // had happened, a short write by what it wrote): the next transfer goes on
 // from the position the device reports.
-INT TRANSFERFAILED(BFLREC *r, INT err) {
+[[gnu::cold]] INT TRANSFERFAILED(BFLREC *r, INT err) {
   MOVEBACK(r, r->CURPOS);
   return err;
 }
@@ -340,12 +340,11 @@ INT BFLCLOSE(BFLREC *r) {
   return err;
 }
 
-INT BFLHANDLER(Y_IOCB *record, Y_IOREQ *request) {
+// Every service but reads, out of line: a read, which nearly every request
+// on a file is, then keeps nothing of theirs.
+[[gnu::noinline]] INT OTHERSERVICE(Y_IOCB *record, Y_IOREQ *request) {
   auto *r = reinterpret_cast<BFLREC *>(record);
   switch (request->SERVICE) {
-  case Y_IOREAD:
-    return FILECOMPLETE(request, BFLREAD(r, Y_ARGPTR<TEXT>(request->ARG1),
-                                         Y_ARGPTR<INT>(request->ARG2)));
   case Y_IOWRITE:
     return FILECOMPLETE(request,
                         BFLWRITE(r, Y_ARGPTR<const TEXT>(request->ARG1),
@@ -362,6 +361,14 @@ INT BFLHANDLER(Y_IOCB *record, Y_IOREQ *request) {
   default:
     return Y_IOROOT(record, request);
   }
+}
+
+INT BFLHANDLER(Y_IOCB *record, Y_IOREQ *request) {
+  if (request->SERVICE != Y_IOREAD)
+    return OTHERSERVICE(record, request);
+  return FILECOMPLETE(request, BFLREAD(reinterpret_cast<BFLREC *>(record),
+                                       Y_ARGPTR<TEXT>(request->ARG1),
+                                       Y_ARGPTR<INT>(request->ARG2)));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // that get a turn each time a wait takes a signal.
 #include "io/y_io.h"
 
+#include "io/y_semtab.h"
 #include "mem/y_mem.h"
 
 namespace {
@@ -43,8 +44,9 @@ bool CLAIMED() {
 
 void Y_IOSIGNAL() { Y_SIGNAL(Y_IOSEM); }
 
+// Y_SWAIT, in line: every request waits once.
 void Y_IOWAIT() {
-  Y_SWAIT(Y_IOSEM);
+  SEMWAIT(Y_IOSEM);
   if (SVECLIST.NEXT != &SVECLIST)
     GIVETURNS();
 }

@@ -397,9 +397,11 @@ UINT ROOM(const Brush &brush, Pen p) {
 // from `cells` on: up to the first byte that is not plain, or up to the
 // glyph whose store found interrupts due, which the caller runs. Returns how
 // many it drew. With the status register read in line the loop makes no
-// call at all.
+// call at all. Out of line, because the compiler relies on the restricted
+// pointers of a function's own parameters, not always on those of a
+// function inlined into another.
 template <class READ>
-UINT DRAWRUN(READ read, UBYTE attr, typename READ::Cells cells,
+[[gnu::noinline]] UINT DRAWRUN(READ read, UBYTE attr, typename READ::Cells cells,
              typename READ::Text bytes, UINT n) {
   UINT i = 0;
   while (i < n && PLAIN(bytes[i])) {
