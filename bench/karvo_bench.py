@@ -5,7 +5,8 @@ Generates a sheet of 256 columns by 8192 rows of cells (integers, numbers,
 labels and formulas, behind the header records a spreadsheet writes) with
 garbage behind its end record, repairs a fresh copy with each program, checks
 that both cut the file at the same place, and prints the times per record,
-their ratio and karvo's peak memory. With --terminal karvo also runs on a
+their ratio and karvo's peak memory. Each program runs seven times, in turns
+with the other, each time on a fresh copy; the best time of each counts. With --terminal karvo also runs on a
 pseudo-terminal, so that its screen is mirrored as on a user's terminal.
 """
 
@@ -211,7 +212,7 @@ def main():
     parser.add_argument("--work", help="directory for the sheets (kept)")
     parser.add_argument("--columns", type=int, default=COLUMNS)
     parser.add_argument("--rows", type=int, default=ROWS)
-    parser.add_argument("--repeat", type=int, default=5,
+    parser.add_argument("--repeat", type=int, default=7,
                         help="runs of each program; the best counts")
     parser.add_argument("--terminal", action="store_true",
                         help="also time karvo on a pseudo-terminal")
