@@ -91,7 +91,7 @@ void *PC_REALPTR(UWORD seg, UWORD off, std::size_t size = 1);
 
 // I/O ports. The display adapter's status register is polled around every
 // glyph that is drawn, so its reads are answered in line from the register
-// kept here; every other port is decoded out of line.
+// kept here.
 struct PC_POLLEDREG {
   UWORD PORT;  // the register's port
   UBYTE VALUE; // its contents as last read
