@@ -4,6 +4,7 @@
 #include "dos_handles.h"
 
 #include "host.h"
+#include "ymove.h"
 
 #include <algorithm>
 #include <cstring>
@@ -142,35 +143,6 @@ Block *LOADBLOCK(const DOS_OPENFILE &f, unsigned long long base,
 }
 
 // ---- Host files -------------------------------------------------------------
-// Copies W to 2W bytes as the first W and the last W of them, which overlap.
-template <std::size_t W>
-void COPYOVERLAPPED(UBYTE *to, const UBYTE *from, std::size_t n) {
-  UBYTE head[W], tail[W];
-  std::memcpy(head, from, W);
-  std::memcpy(tail, from + n - W, W);
-  std::memcpy(to, head, W);
-  std::memcpy(to + n - W, tail, W);
-}
-
-// Most reads are of a few bytes, which are copied in line rather than by a
-// call that costs more than the copy.
-void COPYBYTES(UBYTE *to, const UBYTE *from, std::size_t n) {
-  if (n < 4) {
-    if (n > 0) { // the first, the middle and the last byte
-      to[0] = from[0];
-      to[n / 2] = from[n / 2];
-      to[n - 1] = from[n - 1];
-    }
-  } else if (n < 8)
-    COPYOVERLAPPED<4>(to, from, n);
-  else if (n < 16)
-    COPYOVERLAPPED<8>(to, from, n);
-  else if (n <= 32)
-    COPYOVERLAPPED<16>(to, from, n);
-  else
-    std::memcpy(to, from, n);
-}
-
 // Reads through the pool, block by block.
 UWORD READFILE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
   std::size_t got = 0;
@@ -652,7 +624,7 @@ void DOS_READ(PC_FRAME *f) {
   file->POS += count;
   f->REGS.AX = count;
   DOS_OK(f);
-  COPYBYTES(out, from, count);
+  Y_SHORTMOVE(out, from, count);
 }
 
 void DOS_WRITE(PC_FRAME *f) {

@@ -18,6 +18,7 @@
 #include "text/y_text.h"
 
 #include "str/y_str.h"
+#include "ymove.h"
 
 #include <algorithm>
 #include <array>
@@ -231,29 +232,6 @@ const TEXT *READDIRECTIVE(const TEXT *f, ARGS &args, FIELD &field) {
 }
 
 // ---- Output -----------------------------------------------------------------
-// Copies `n` bytes; the areas may overlap. Short runs, the usual case, go in
-// two moves of a power of two that together cover them, both read before
-// either is written. Inline: it copies every run of literal text.
-inline void COPYBYTES(TEXT *to, const TEXT *from, std::size_t n) {
-  auto twoMoves = [&](auto word) {
-    decltype(word) head, tail;
-    std::memcpy(&head, from, sizeof word);
-    std::memcpy(&tail, from + n - sizeof word, sizeof word);
-    std::memcpy(to, &head, sizeof word);
-    std::memcpy(to + n - sizeof word, &tail, sizeof word);
-  };
-  if (n > 16)
-    std::memmove(to, from, n);
-  else if (n >= 8)
-    twoMoves(std::uint64_t{});
-  else if (n >= 4)
-    twoMoves(std::uint32_t{});
-  else if (n >= 2)
-    twoMoves(std::uint16_t{});
-  else if (n == 1)
-    *to = *from;
-}
-
 // The text formatted so far; bytes go out in order and stop at the room
 // left.
 struct OUTPUT {
@@ -267,7 +245,7 @@ struct OUTPUT {
   // Text cut at the room left.
   void COPY(const TEXT *text, std::size_t length) {
     std::size_t n = length < ROOM ? length : ROOM;
-    COPYBYTES(POS, text, n);
+    Y_SHORTMOVE(POS, text, n);
     ADVANCE(n);
   }
 };
