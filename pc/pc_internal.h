@@ -111,6 +111,3 @@ MIRROR_ORIGIN MIRROR_OPEN();
 // starts showing the program's changes.
 void MIRROR_START();
 void MIRROR_BELL();
-// The stand-in's entry points (the ports decoded out of line, interrupts,
-// busy-wait turns) poll the mirror (MIRROR_POLL, in pc.h); only every so
-// many polls look at the clock.

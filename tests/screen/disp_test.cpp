@@ -345,8 +345,6 @@ TEST(Dwrite, SeveralWindowsOnOneScreen) {
   });
 }
 
-// A window set beyond the screen draws only the part on the screen and
-// nothing outside the page.
 // In a window wider than the screen the glyphs beyond the screen's edge are
 // dropped, and the cursor goes on moving as if they had been drawn.
 TEST(Dwrite, TextPastTheScreensEdgeMovesTheCursorOn) {

@@ -42,10 +42,13 @@ struct SheetFile {
   }
 };
 
+// Worksheets kept outside the repository (the CMake option
+// YLIB_SHARED_FIXTURES): used when the folder is there.
+const fs::path SHAREDSHEETS = fs::path(SHARED_FIXTURES_DIR) / "wk1";
+
 std::vector<SheetFile> LISTSHEETS() {
   const std::pair<const char *, fs::path> folders[] = {
-      {"bundled", fs::path(FIXTURES_DIR) / "wk1"},
-      {"shared", fs::path(SHARED_FIXTURES_DIR) / "wk1"}};
+      {"bundled", fs::path(FIXTURES_DIR) / "wk1"}, {"shared", SHAREDSHEETS}};
   std::vector<SheetFile> sheets;
   for (const auto &[source, folder] : folders) {
     if (!fs::is_directory(folder))
@@ -61,6 +64,19 @@ std::vector<SheetFile> LISTSHEETS() {
       sheets.push_back({source, path});
   }
   return sheets;
+}
+
+// Says when the shared worksheets are left out, and fails when the folder
+// is there but gives none.
+TEST(SharedWorksheets, AreListedWhenTheirFolderIsThere) {
+  if (!fs::is_directory(SHAREDSHEETS))
+    GTEST_SKIP() << "no shared worksheets: " << SHAREDSHEETS
+                 << " is no folder (the CMake option YLIB_SHARED_FIXTURES)";
+  const std::vector<SheetFile> sheets = LISTSHEETS();
+  EXPECT_TRUE(std::any_of(
+      sheets.begin(), sheets.end(),
+      [](const SheetFile &sheet) { return sheet.source == "shared"; }))
+      << SHAREDSHEETS << " holds no .wk1 or .wks file";
 }
 
 std::string RANDOMBYTES(std::size_t count, unsigned seed) {
