@@ -25,10 +25,9 @@ ylib_install_headers(ylib ytypes.h env/y_env.h file/y_file.h io/y_io.h
                      text/y_text.h)
 ylib_install_headers(pc pc.h)
 
-# Ylib::ylib: what a program links. In the tree the tests bring their own
-# MAIN and host main, so the host main is not part of the library target.
+# Ylib::ylib, what a program links: a target of its own, as the tests bring
+# their own MAIN and host main and so link the archives without pc_main.
 add_library(ylib_program INTERFACE)
-add_library(Ylib::ylib ALIAS ylib_program)
 target_link_libraries(ylib_program INTERFACE pc_main ylib pc)
 target_compile_features(ylib_program INTERFACE cxx_std_20)
 # TEXT is plain char and unsigned (ytypes.h asserts it).
