@@ -70,7 +70,7 @@ TEST(StandardHandles, OutputHooksRunBeforeBytesReachTheHost) {
 TEST_F(Handles, TableHoldsTwentyUntilFunction67hRaisesIt) {
   std::string path = FILE("x");
   LIVE([&] {
-    for (UWORD expected = 3; expected < DOS_DEFHANDLES; ++expected)
+    for (UWORD expected = 5; expected < DOS_DEFHANDLES; ++expected)
       EXPECT_EQ(OPENHOST(path), expected);
     EXPECT_EQ(REFUSAL(path), DOS_EMFILE);
 
