@@ -139,7 +139,9 @@ void DOS_MKDIR(PC_FRAME *f) {
 void DOS_RMDIR(PC_FRAME *f) {
   DOSFS_PATH path;
   UWORD error = DOSFS_RESOLVE(PATHIN(f->REGS.DX), DOSFS_LAST::DIRECTORY, path);
-  if (!error && DOSFS_ISCURRENTDIR(path.DRIVE, NAMEDDIR(path)))
+  if (!error && NAMEDDIR(path).empty())
+    error = DOS_EACCES; // a root
+  else if (!error && DOSFS_ISCURRENTDIR(path.DRIVE, NAMEDDIR(path)))
     error = DOS_ECURDIR;
   std::string host;
   struct stat st {};
