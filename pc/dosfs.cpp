@@ -165,9 +165,8 @@ UWORD FOLDDOTS(std::string_view component, std::vector<std::string> &dirs) {
 // The DOS names of the directories that a path's text leads through from
 // its drive's root (the current directory first unless it starts with
 // "\"), "." and ".." folded before anything is looked up, and its last
-// component in `last`.
-// A last "." or ".." is folded too, leaving `last` empty, except in a
-// pattern, where it is a name to match.
+// component in `last`. A last "." or ".." is folded too, leaving `last`
+// empty, except in a pattern, where it is a name to match.
 UWORD FOLDPATH(std::string_view s, int drive, DOSFS_LAST kind,
                std::vector<std::string> &dirs, std::string &last) {
   if (!s.empty() && s[0] == '\\')

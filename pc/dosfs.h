@@ -120,11 +120,11 @@ enum class DOSFS_LAST {
 // with a separator, at most 127 characters. "." and ".." are folded by the
 // path's text before anything is looked up ("." stays, ".." takes back the
 // component before it and fails at a root); every directory that is left
-// must exist. The last component
-// goes to NAME, and to HOSTNAME when it exists (or DEVICE for a file that
-// is a device); when it is empty (a trailing backslash, a bare drive), "."
-// or "..", the path names the directory and NAME is empty. Returns 0 or a
-// DOS error: 3 path not found, 15 invalid drive, or as `last` says.
+// must exist. The last component goes to NAME, and to HOSTNAME when it
+// exists (or DEVICE for a file that is a device); when it is empty (a
+// trailing backslash, a bare drive), "." or "..", the path names the
+// directory and NAME is empty. Returns 0 or a DOS error: 3 path not found,
+// 15 invalid drive, or as `last` says.
 UWORD DOSFS_RESOLVE(const TEXT *text, DOSFS_LAST last, DOSFS_PATH &path);
 
 // One entry of a host directory under its DOS name.

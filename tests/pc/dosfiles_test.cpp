@@ -263,6 +263,41 @@ TEST(Rename, Cases) {
   }
 }
 
+// ---- Host failures ----------------------------------------------------------
+
+// The host's refusals come back as DOS errors; a critical one is put to
+// INT 24h first, which (with no handler) answers fail: 83.
+TEST(HostFailures, AreDosErrors) {
+  struct Case {
+    UWORD AX;
+    const char *PATH, *OTHER;
+    PC_OP OP;
+    int ERRNO;
+    UWORD ERROR;
+    const char *STAYS; // on the host
+  } cases[] = {
+      {0x3900, "new", nullptr, PC_OP::MKDIR, EACCES, 5, nullptr},
+      {0x3900, "new", nullptr, PC_OP::MKDIR, ENOSPC, 39, nullptr},
+      {0x3A00, "empty", nullptr, PC_OP::RMDIR, EBUSY, 5, "empty"},
+      {0x4100, "data.txt", nullptr, PC_OP::UNLINK, EIO, 83, "data.txt"},
+      {0x4100, "data.txt", nullptr, PC_OP::UNLINK, EROFS, 83, "data.txt"},
+      {0x4301, "data.txt", nullptr, PC_OP::ATTRIBUTE, EPERM, 5, "data.txt"},
+      {0x5600, "data.txt", "new", PC_OP::RENAME, EXDEV, 17, "data.txt"},
+      {0x4300, "data.txt", nullptr, PC_OP::STAT, EIO, 83, "data.txt"},
+  };
+  for (const Case &c : cases) {
+    Folder folder([&] {
+      PC_INJECT({c.OP, c.ERRNO});
+      EXPECT_EQ(ByName(c.AX, c.PATH, 0x01, c.OTHER), c.ERROR) << c.AX;
+      EXPECT_EQ(PC_PENDINGFAULTS(), 0u) << c.AX;
+    });
+    EXPECT_FALSE(folder.Has("new")) << c.AX;
+    if (c.STAYS) {
+      EXPECT_TRUE(folder.Has(c.STAYS)) << c.AX;
+    }
+  }
+}
+
 // ---- 57h --------------------------------------------------------------------
 
 UWORD DosDate(int year, int month, int day) {
