@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The buffers of one host file (device and inode), shared by every open-file
@@ -318,6 +319,9 @@ constexpr UWORD CONINFO =
     CHARINFO | DOS_DI_SPECIAL | DOS_DI_CONOUT | DOS_DI_CONIN;
 // NUL's input is always at its end.
 constexpr UWORD NULINFO = DOS_DI_CHARDEV | DOS_DI_DEVICE | DOS_DI_NULDEV;
+// The serial line and the printer of handles 3 and 4.
+constexpr UWORD AUXINFO = CHARINFO;
+constexpr UWORD PRNINFO = CHARINFO | DOS_DI_UNTILBUSY | DOS_DI_OPENCLOSE;
 
 // ---- The tables -------------------------------------------------------------
 std::vector<std::unique_ptr<DOS_OPENFILE>> OPENFILES;
@@ -392,6 +396,17 @@ void OPENSTANDARD(int n) {
   PLACE(std::move(f), n);
 }
 
+// Handles 3 and 4: no serial line and no printer stand behind them, so
+// they discard what is written and read nothing, as NUL does.
+void OPENSTANDARDDEVICE(int n, UWORD info) {
+  auto f = std::make_unique<DOS_OPENFILE>();
+  f->KIND = DOS_NUL;
+  f->ACCESS = DOS_READWRITE;
+  f->OWNSFD = false;
+  f->DEVINFO = info;
+  PLACE(std::move(f), n);
+}
+
 void CLOSEENTRY(DOS_OPENFILE *f, UWORD &error) {
   if (--f->REFS > 0)
     return;
@@ -461,8 +476,9 @@ void ONHANDLE(PC_FRAME *f, UWORD (*run)(PC_FRAME *f, DOS_OPENFILE &file)) {
   DOS_REPLY(f, file ? run(f, *file) : DOS_EHANDLE);
 }
 
+// In AX as well, so that a program may test AL's device bit.
 UWORD READINFO(PC_FRAME *f, DOS_OPENFILE &file) {
-  f->REGS.DX = file.DEVINFO;
+  f->REGS.AX = f->REGS.DX = file.DEVINFO;
   return 0;
 }
 
@@ -581,6 +597,8 @@ void DOS_INITHANDLES() {
   NHANDLES = DOS_DEFHANDLES;
   for (int n = 0; n < 3; ++n)
     OPENSTANDARD(n);
+  OPENSTANDARDDEVICE(3, AUXINFO);
+  OPENSTANDARDDEVICE(4, PRNINFO);
 }
 
 void PC_BEFOREOUTPUT(void (*hook)()) { OUTPUTHOOKS.push_back(hook); }
@@ -681,5 +699,44 @@ void DOS_SETHANDLES(PC_FRAME *f) {
                   [](auto *h) { return h != nullptr; }))
     return DOS_FAIL(f, DOS_EMFILE);
   NHANDLES = count;
+  DOS_OK(f);
+}
+
+UWORD DOS_READKEY(UWORD handle, UBYTE &key, bool &got) {
+  UWORD done = 0;
+  UWORD error = DOS_READHANDLE(handle, &key, 1, &done);
+  got = done == 1;
+  if (got && key == '\r') // the LF that a cooked read would owe is dropped
+    DOS_FILEOF(handle)->PENDINGLF = false;
+  return error;
+}
+
+void DOS_DUPHANDLE(PC_FRAME *f) {
+  DOS_OPENFILE *file = DOS_FILEOF(HANDLEOF(f));
+  int h = FREEHANDLE();
+  if (!file)
+    return DOS_FAIL(f, DOS_EHANDLE);
+  if (h < 0)
+    return DOS_FAIL(f, DOS_EMFILE);
+  ++file->REFS;
+  HANDLES[h] = file;
+  f->REGS.AX = static_cast<UWORD>(h);
+  DOS_OK(f);
+}
+
+// The handle in CX is closed first when it is open; one beyond the
+// process's count is refused with error 6.
+void DOS_FORCEHANDLE(PC_FRAME *f) {
+  DOS_OPENFILE *file = DOS_FILEOF(HANDLEOF(f));
+  UWORD target = static_cast<UWORD>(f->REGS.CX);
+  if (!file || target >= NHANDLES)
+    return DOS_FAIL(f, DOS_EHANDLE);
+  if (HANDLES[target] == file)
+    return DOS_OK(f);
+  ++file->REFS;
+  if (DOS_OPENFILE *old = std::exchange(HANDLES[target], file)) {
+    UWORD ignored = 0; // the handle is made whatever its old entry's close
+    CLOSEENTRY(old, ignored);
+  }
   DOS_OK(f);
 }

@@ -30,16 +30,18 @@ enum : UBYTE {
 
 // Device information word (function 44h, subfunction 00h).
 enum : UWORD {
-  DOS_DI_DRIVE = 0x003F,   // files: the drive, 0 = A
-  DOS_DI_CLEAN = 0x0040,   // files: not written since opened
-  DOS_DI_DEVICE = 0x0080,  // a character device
-  DOS_DI_CONIN = 0x0001,   // devices: console input
-  DOS_DI_CONOUT = 0x0002,  // devices: console output
-  DOS_DI_NULDEV = 0x0004,  // devices: the NUL device
-  DOS_DI_SPECIAL = 0x0010, // devices: fast console output
-  DOS_DI_RAW = 0x0020,     // devices: raw (binary) mode
-  DOS_DI_NOTEOF = 0x0040,  // devices: input not at its end
-  DOS_DI_CHARDEV = 0x8000, // devices: the device header's character bit
+  DOS_DI_DRIVE = 0x003F,     // files: the drive, 0 = A
+  DOS_DI_CLEAN = 0x0040,     // files: not written since opened
+  DOS_DI_DEVICE = 0x0080,    // a character device
+  DOS_DI_CONIN = 0x0001,     // devices: console input
+  DOS_DI_CONOUT = 0x0002,    // devices: console output
+  DOS_DI_NULDEV = 0x0004,    // devices: the NUL device
+  DOS_DI_SPECIAL = 0x0010,   // devices: fast console output
+  DOS_DI_RAW = 0x0020,       // devices: raw (binary) mode
+  DOS_DI_NOTEOF = 0x0040,    // devices: input not at its end
+  DOS_DI_OPENCLOSE = 0x0800, // devices: open and close calls supported
+  DOS_DI_UNTILBUSY = 0x2000, // devices: output until busy supported
+  DOS_DI_CHARDEV = 0x8000,   // devices: the device header's character bit
 };
 
 struct DOS_FILEDATA; // the buffers of one host file, shared by its entries
@@ -105,17 +107,35 @@ UWORD DOS_WRITEHANDLE(UWORD handle, const void *buffer, UWORD count,
                       UWORD *done);
 
 // The process's handle table as the program starts: handles 0, 1 and 2 on
-// host descriptors 0, 1 and 2, the count back to 20. Called by DOS_INSTALL.
+// host descriptors 0, 1 and 2, handles 3 (AUX) and 4 (PRN) on devices that
+// discard what is written and read nothing, the count back to 20. Called by
+// DOS_INSTALL.
 void DOS_INITHANDLES();
 
+// A handle's console reads as the console functions (06h 07h 08h 0Ah) make
+// them: one byte through the handle as 3Fh reads it; `got` is false at the
+// end of the input. A cooked terminal's Enter comes as CR alone, since these
+// functions see keys, not lines. 0 or a DOS error code.
+UWORD DOS_READKEY(UWORD handle, UBYTE &key, bool &got);
+
 // INT 21h functions of this module, for the dispatcher's table.
-void DOS_CLOSE(PC_FRAME *f);      // 3Eh: BX = handle
-void DOS_READ(PC_FRAME *f);       // 3Fh: BX, CX = count, DS:DX = buffer
-void DOS_WRITE(PC_FRAME *f);      // 40h: BX, CX = count, DS:DX = bytes
-void DOS_SEEK(PC_FRAME *f);       // 42h: BX, AL = origin, CX:DX = offset
-void DOS_IOCTL(PC_FRAME *f);      // 44h: AL = subfunction
-void DOS_SETHANDLES(PC_FRAME *f); // 67h: BX = handle count
+void DOS_CLOSE(PC_FRAME *f);       // 3Eh: BX = handle
+void DOS_READ(PC_FRAME *f);        // 3Fh: BX, CX = count, DS:DX = buffer
+void DOS_WRITE(PC_FRAME *f);       // 40h: BX, CX = count, DS:DX = bytes
+void DOS_SEEK(PC_FRAME *f);        // 42h: BX, AL = origin, CX:DX = offset
+void DOS_IOCTL(PC_FRAME *f);       // 44h: AL = subfunction
+void DOS_DUPHANDLE(PC_FRAME *f);   // 45h: BX; AX = the new handle
+void DOS_FORCEHANDLE(PC_FRAME *f); // 46h: BX, CX = the handle to make
+void DOS_SETHANDLES(PC_FRAME *f);  // 67h: BX = handle count
 
 // Function 44h dispatches by AL; this module has 00h and 01h (on the handle
 // in BX). Others add theirs (09h, 0Dh, 0Eh ...) when DOS is installed.
 void DOS_ADDIOCTL(UBYTE subfunction, DOS_FUNCTION run);
+
+// ---- Console and clock (dosconsole.cpp, dosclock.cpp) ----------------------
+void DOS_CHAROUT(PC_FRAME *f);       // 02h: DL = character
+void DOS_DIRECTCONSOLE(PC_FRAME *f); // 06h: DL = character, FFh to read one
+void DOS_KEYINPUT(PC_FRAME *f);      // 07h, 08h: AL = the key
+void DOS_LINEINPUT(PC_FRAME *f);     // 0Ah: DS:DX = buffer
+void DOS_GETDATE(PC_FRAME *f);       // 2Ah
+void DOS_GETTIME(PC_FRAME *f);       // 2Ch

@@ -121,9 +121,9 @@ bool SELECTED(UBYTE attr, UBYTE mask) {
 
 // ---- Entries ----------------------------------------------------------------
 
-// A host time as a DOS time and date, in the host's local time, held to the
-// years DOS can count (1980 to 2107).
-void DOSTIME(time_t t, UWORD &time, UWORD &date) {
+} // namespace
+
+void DOSFS_DOSTIME(time_t t, UWORD &time, UWORD &date) {
   struct tm tm {};
   bool known = localtime_r(&t, &tm) != nullptr;
   int year = known ? tm.tm_year + 1900 : (t < 0 ? 0 : 9999);
@@ -141,28 +141,34 @@ void DOSTIME(time_t t, UWORD &time, UWORD &date) {
   }
 }
 
+namespace {
+
 FOUND ENTRY(const std::string &name, UBYTE attr, const struct stat &st) {
   FOUND e;
   e.NAME = name;
   e.FCB = FCBFORM(name);
   e.ATTR = attr;
-  DOSTIME(st.st_mtime, e.TIME, e.DATE);
+  DOSFS_DOSTIME(st.st_mtime, e.TIME, e.DATE);
   return e;
 }
 
-// An entry as DOS would hold it: a directory, a file (with the archive bit
-// that DOS sets on every file it writes) or, for anything else on the host,
-// a system file; read-only when the host grants no write; hidden when its
-// host name begins with a dot.
-FOUND HOSTENTRY(const DOSFS_ENTRY &entry, const struct stat &st) {
+} // namespace
+
+UBYTE DOSFS_ATTRIBUTES(const std::string &hostname, const struct stat &st) {
   UBYTE attr = S_ISDIR(st.st_mode)   ? DOS_ATTR_DIRECTORY
                : S_ISREG(st.st_mode) ? DOS_ATTR_ARCHIVE
                                      : DOS_ATTR_SYSTEM;
   if (DOSFS_READONLY(st))
     attr |= DOS_ATTR_READONLY;
-  if (entry.HOSTNAME[0] == '.')
+  if (hostname[0] == '.')
     attr |= DOS_ATTR_HIDDEN;
-  FOUND e = ENTRY(entry.DOSNAME, attr, st);
+  return attr;
+}
+
+namespace {
+
+FOUND HOSTENTRY(const DOSFS_ENTRY &entry, const struct stat &st) {
+  FOUND e = ENTRY(entry.DOSNAME, DOSFS_ATTRIBUTES(entry.HOSTNAME, st), st);
   if (S_ISREG(st.st_mode))
     e.SIZE = static_cast<ULONG>(
         std::min<unsigned long long>(st.st_size, DOS_MAXFILE));
@@ -357,10 +363,23 @@ int DRIVEOFBL(PC_FRAME *f) {
   return drive;
 }
 
-void ISREMOTE(PC_FRAME *f) { // 4409h: BL = drive; DX = attributes
+// 4408h: BL = drive; AX = 0 removable, 1 fixed.
+void ISREMOVABLE(PC_FRAME *f) {
+  int drive = DRIVEOFBL(f);
+  if (drive < 0)
+    return;
+  f->REGS.AX = DISKETTE(drive) ? 0 : 1;
+  DOS_OK(f);
+}
+
+// 4409h: BL = drive; DX = the attributes of its device: open, close and
+// removable-media calls and 32-bit sector numbers supported, as 440Dh
+// describes it; the remote (12) and substituted (15) bits clear.
+void ISREMOTE(PC_FRAME *f) {
+  constexpr UWORD LOCALDISK = 0x0802;
   if (DRIVEOFBL(f) < 0)
     return;
-  f->REGS.DX = 0; // bit 12 clear: a local drive
+  f->REGS.DX = LOCALDISK;
   DOS_OK(f);
 }
 
@@ -396,10 +415,18 @@ struct DriveIoctl {
   DOS_FUNCTION RUN;
 };
 const DriveIoctl DRIVEIOCTLS[] = {
+    {0x08, ISREMOVABLE},
     {0x09, ISREMOTE},
     {0x0D, GENERICBLOCK},
     {0x0E, DRIVEMAP},
 };
+
+// A search that found an entry clears AX, as DOS does.
+void FOUNDREPLY(PC_FRAME *f, UWORD error) {
+  if (!error)
+    f->REGS.AX = 0;
+  DOS_REPLY(f, error);
+}
 
 } // namespace
 
@@ -438,12 +465,12 @@ void DOS_FINDFIRST(PC_FRAME *f) { // 4Eh: CX = attributes, DS:DX = pattern
     s.MASK = PC_LO(f->REGS.CX);
     error = CONTINUE(s);
   }
-  DOS_REPLY(f, error);
+  FOUNDREPLY(f, error);
 }
 
 void DOS_FINDNEXT(PC_FRAME *f) { // 4Fh: the find data at the DTA
   SEARCH s;
-  DOS_REPLY(f, GETSEARCH(DTA, s) ? CONTINUE(s) : DOS_ENOMORE);
+  FOUNDREPLY(f, GETSEARCH(DTA, s) ? CONTINUE(s) : DOS_ENOMORE);
 }
 
 void DOS_FREESPACE(PC_FRAME *f) { // 36h: DL = drive

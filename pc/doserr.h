@@ -18,6 +18,7 @@ constexpr UWORD DOS_EBLOCK = 9;       // invalid memory block address
 constexpr UWORD DOS_EACCESSCODE = 12; // invalid access code
 constexpr UWORD DOS_EDATA = 13;       // invalid data
 constexpr UWORD DOS_EDRIVE = 15;      // invalid drive
+constexpr UWORD DOS_ECURDIR = 16;     // attempt to remove the current directory
 constexpr UWORD DOS_EDEVICE = 17;     // not the same device
 constexpr UWORD DOS_ENOMORE = 18;     // no more files
 constexpr UWORD DOS_EWRPROT = 19;     // write-protected disk

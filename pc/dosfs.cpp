@@ -103,21 +103,10 @@ struct WALK {
   }
 };
 
-// Takes one directory component of a path; 0 or 3 (path not found), or the
-// error of a host failure.
-UWORD STEP(WALK &w, std::string_view component) {
-  if (component == ".")
-    return 0;
-  if (component == "..") {
-    if (w.DIRS.empty())
-      return DOS_ENOPATH; // a root has no parent
-    w.DIRS.pop_back();
-    w.HOSTS.pop_back();
-    return 0;
-  }
-  std::string name, host;
-  if (!DOSNAME_PARSE(component, false, name))
-    return DOS_ENOPATH;
+// Takes one directory of a path by its DOS name; 0 or 3 (path not found),
+// or the error of a host failure.
+UWORD STEP(WALK &w, const std::string &name) {
+  std::string host;
   std::string dir = w.HOSTDIR();
   if (UWORD error = FINDHOST(w.DRIVE, dir, name, host))
     return error;
@@ -157,38 +146,68 @@ UWORD TAKEDRIVE(std::string &s, int &drive) {
   return VALIDDRIVE(drive) ? 0 : DOS_EDRIVE;
 }
 
-// Walks from the root to the directory that holds the last component of
-// `s`, which is left in `last`.
-UWORD WALKTO(std::string_view s, WALK &w, std::string &last) {
-  if (!s.empty() && s[0] == '\\') {
-    s.remove_prefix(1);
-  } else {
-    for (const std::string &dir : DRIVES[w.DRIVE].CWD)
-      if (UWORD error = STEP(w, dir))
-        return error;
+bool ISDOTS(std::string_view component) {
+  return component == "." || component == "..";
+}
+
+// Folds a "." or ".." component into the directories before it by the
+// path's text alone: "." stays, ".." takes back the last one; 0, or 3 (path
+// not found) at a root, which has no parent.
+UWORD FOLDDOTS(std::string_view component, std::vector<std::string> &dirs) {
+  if (component == "..") {
+    if (dirs.empty())
+      return DOS_ENOPATH;
+    dirs.pop_back();
   }
+  return 0;
+}
+
+// The DOS names of the directories that a path's text leads through from
+// its drive's root (the current directory first unless it starts with
+// "\"), "." and ".." folded before anything is looked up, and its last
+// component in `last`. A last "." or ".." is folded too, leaving `last`
+// empty, except in a pattern, where it is a name to match.
+UWORD FOLDPATH(std::string_view s, int drive, DOSFS_LAST kind,
+               std::vector<std::string> &dirs, std::string &last) {
+  if (!s.empty() && s[0] == '\\')
+    s.remove_prefix(1);
+  else
+    dirs = DRIVES[drive].CWD;
   std::size_t start = 0;
   for (std::size_t sep; (sep = s.find('\\', start)) != s.npos;
        start = sep + 1) {
     std::string_view component = s.substr(start, sep - start);
-    if (component.empty())
-      return DOS_ENOPATH;
-    if (UWORD error = STEP(w, component))
-      return error;
+    std::string name;
+    if (ISDOTS(component)) {
+      if (UWORD error = FOLDDOTS(component, dirs))
+        return error;
+    } else if (DOSNAME_PARSE(component, false, name)) {
+      dirs.push_back(name);
+    } else {
+      return DOS_ENOPATH; // empty, or no DOS name
+    }
   }
   last = s.substr(start);
+  if (!ISDOTS(last) || kind == DOSFS_LAST::PATTERN)
+    return 0;
+  UWORD error = FOLDDOTS(last, dirs);
+  last.clear();
+  return error;
+}
+
+// Walks from the root down the directories of a folded path.
+UWORD WALKTO(const std::vector<std::string> &dirs, WALK &w) {
+  for (const std::string &dir : dirs)
+    if (UWORD error = STEP(w, dir))
+      return error;
   return 0;
 }
 
 // The last component of a path into `path`.
 UWORD TAKELAST(WALK &w, const std::string &last, DOSFS_LAST kind,
                DOSFS_PATH &path) {
-  bool dots = last == "." || last == "..";
-  if (dots && kind != DOSFS_LAST::PATTERN) {
-    if (UWORD error = STEP(w, last))
-      return error;
-  } else if (dots) {
-    path.NAME = last;
+  if (ISDOTS(last)) {
+    path.NAME = last; // a pattern's
   } else if (!last.empty() &&
              !DOSNAME_PARSE(last, kind == DOSFS_LAST::PATTERN, path.NAME)) {
     return BADNAME(kind);
@@ -351,14 +370,23 @@ UWORD DOSFS_RESOLVE(const TEXT *text, DOSFS_LAST last, DOSFS_PATH &path) {
   WALK w{};
   if (UWORD error = TAKEDRIVE(s, w.DRIVE))
     return error;
+  std::vector<std::string> dirs;
   std::string component;
-  if (UWORD error = WALKTO(s, w, component))
+  if (UWORD error = FOLDPATH(s, w.DRIVE, last, dirs, component))
+    return error;
+  if (UWORD error = WALKTO(dirs, w))
     return error;
   return TAKELAST(w, component, last, path);
 }
 
 std::string DOSFS_HOSTPATH(const DOSFS_PATH &path, const std::string &host) {
   return HOSTJOIN(path.HOSTDIR, host);
+}
+
+void DOSFS_CHANGED(const std::string &) {} // names are listed afresh each time
+
+bool DOSFS_ISCURRENTDIR(int drive, const std::vector<std::string> &dirs) {
+  return VALIDDRIVE(drive) && DRIVES[drive].CWD == dirs;
 }
 
 // ---- Drives and directories ------------------------------------------------

@@ -6,6 +6,7 @@
 #include "dos_handles.h"
 #include "pc_internal.h"
 
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -116,12 +117,14 @@ enum class DOSFS_LAST {
 
 // Resolves a DOS path as DOS reads it: an optional drive, "\" or "/" as
 // separators, relative to the drive's current directory unless it starts
-// with a separator, at most 127 characters. Every directory on the way must
-// exist; "." stays, ".." goes up and fails at a root. The last component
-// goes to NAME, and to HOSTNAME when it exists (or DEVICE for a file that
-// is a device); when it is empty (a trailing backslash, a bare drive), "."
-// or "..", the path names the directory and NAME is empty. Returns 0 or a
-// DOS error: 3 path not found, 15 invalid drive, or as `last` says.
+// with a separator, at most 127 characters. "." and ".." are folded by the
+// path's text before anything is looked up ("." stays, ".." takes back the
+// component before it and fails at a root); every directory that is left
+// must exist. The last component goes to NAME, and to HOSTNAME when it
+// exists (or DEVICE for a file that is a device); when it is empty (a
+// trailing backslash, a bare drive), "." or "..", the path names the
+// directory and NAME is empty. Returns 0 or a DOS error: 3 path not found,
+// 15 invalid drive, or as `last` says.
 UWORD DOSFS_RESOLVE(const TEXT *text, DOSFS_LAST last, DOSFS_PATH &path);
 
 // One entry of a host directory under its DOS name.
@@ -149,6 +152,15 @@ UWORD DOSFS_STAT(int drive, const std::string &path, struct stat &st);
 // The host path of an entry of a resolved path's directory.
 std::string DOSFS_HOSTPATH(const DOSFS_PATH &path, const std::string &host);
 
+// Told of every change that DOS makes to the entries of a host directory
+// (an entry made, removed or renamed), so that what is known of its names
+// can be brought up to date.
+void DOSFS_CHANGED(const std::string &hostdir);
+
+// Whether the directory `dirs` (DOS names, root first) is the current
+// directory of `drive`.
+bool DOSFS_ISCURRENTDIR(int drive, const std::vector<std::string> &dirs);
+
 // ---- INT 21h functions ----------------------------------------------------
 
 void DOS_DISKRESET(PC_FRAME *f);    // 0Dh
@@ -160,7 +172,26 @@ void DOS_OPEN(PC_FRAME *f);         // 3Dh
 void DOS_GETCWD(PC_FRAME *f);       // 47h
 void DOS_CREATENEW(PC_FRAME *f);    // 5Bh
 
+// ---- Directories and files by name (dosfiles.cpp) ------------------------
+
+void DOS_MKDIR(PC_FRAME *f);      // 39h: DS:DX = path
+void DOS_RMDIR(PC_FRAME *f);      // 3Ah: DS:DX = path
+void DOS_DELETE(PC_FRAME *f);     // 41h: DS:DX = path
+void DOS_ATTRIBUTES(PC_FRAME *f); // 43h: AL = 00h get, 01h set CX; DS:DX
+void DOS_RENAME(PC_FRAME *f);     // 56h: DS:DX = old path, ES:DI = new one
+void DOS_FILETIME(PC_FRAME *f);   // 57h: AL = 00h get, 01h set; BX, CX, DX
+
 // ---- Directory search and disks (dosdir.cpp) -----------------------------
+
+// A host time as a DOS time and date, in the host's local time, held to the
+// years DOS can count (1980 to 2107).
+void DOSFS_DOSTIME(time_t t, UWORD &time, UWORD &date);
+
+// The attributes of a host entry as DOS would hold them: a directory, a
+// file (with the archive bit that DOS sets on every file it writes) or, for
+// anything else on the host, a system file; read-only when the host grants
+// no write; hidden when its host name begins with a dot.
+UBYTE DOSFS_ATTRIBUTES(const std::string &hostname, const struct stat &st);
 
 // The disk transfer address back at the program prefix, no search known;
 // function 44h given subfunctions 09h, 0Dh and 0Eh.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -195,6 +196,12 @@ int HOST_FUTIMENS(int fd, const struct timespec times[2]) {
 }
 
 bool HOST_ISATTY(int fd) { return ::isatty(fd) == 1; }
+
+struct timespec HOST_NOW() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
 
 int HOST_ACCESSMODE(int fd) {
   int flags = ::fcntl(fd, F_GETFL);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <ctime>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -81,6 +82,8 @@ int HOST_UTIMENS(const char *path, const struct timespec times[2]);
 int HOST_FUTIMENS(int fd, const struct timespec times[2]);
 // Queries that cannot fail in an interesting way; no fault reaches them.
 bool HOST_ISATTY(int fd);
+// The host's clock: the time since 1970 in seconds and nanoseconds.
+struct timespec HOST_NOW();
 // The descriptor's access mode (O_RDONLY, O_WRONLY or O_RDWR), or -1.
 int HOST_ACCESSMODE(int fd);
 

@@ -16,6 +16,7 @@ struct Y_REGS {
 
 // Bits of the flags word.
 constexpr UWORD PC_CF = 0x0001; // carry: DOS sets it on failure
+constexpr UWORD PC_ZF = 0x0040; // zero: function 06h's "no character"
 constexpr UWORD PC_IF = 0x0200; // interrupt enable
 
 // An interrupt service routine: reads and writes the registers and the

@@ -6,12 +6,12 @@
 
 namespace {
 
-alignas(16) UBYTE BDA[0x100];          // 0040:0000 BIOS data area
+alignas(16) UBYTE BDA[0x100];           // 0040:0000 BIOS data area
 alignas(16) UBYTE ENVBLOCK[PC_ENVSIZE]; // 0800:0000 environment
-alignas(16) UBYTE PSP[0x100];          // 1000:0000 program prefix
-alignas(16) UBYTE DATASEG[0x10000];    // 1010:0000 data segment
-alignas(16) UBYTE CGA[0x8000];         // B800:0000 colour text memory
-alignas(16) UBYTE MDA[0x8000];         // B000:0000 monochrome text memory
+alignas(16) UBYTE PSP[0x100];           // 1000:0000 program prefix
+alignas(16) UBYTE DATASEG[0x10000];     // 1010:0000 data segment
+alignas(16) UBYTE CGA[0x8000];          // B800:0000 colour text memory
+alignas(16) UBYTE MDA[0x8000];          // B000:0000 monochrome text memory
 
 struct Area {
   UWORD SEG;
@@ -19,9 +19,9 @@ struct Area {
   std::size_t SIZE;
 };
 const Area AREAS[] = {
-    {PC_BDASEG, BDA, sizeof BDA},   {PC_ENVSEG, ENVBLOCK, sizeof ENVBLOCK},
-    {PC_PSPSEG, PSP, sizeof PSP},   {PC_DATASEG, DATASEG, sizeof DATASEG},
-    {PC_CGASEG, CGA, sizeof CGA},   {PC_MDASEG, MDA, sizeof MDA},
+    {PC_BDASEG, BDA, sizeof BDA}, {PC_ENVSEG, ENVBLOCK, sizeof ENVBLOCK},
+    {PC_PSPSEG, PSP, sizeof PSP}, {PC_DATASEG, DATASEG, sizeof DATASEG},
+    {PC_CGASEG, CGA, sizeof CGA}, {PC_MDASEG, MDA, sizeof MDA},
 };
 
 } // namespace

@@ -278,6 +278,25 @@ TEST_F(DosDir, SearchesInTheirOwnFindDataDoNotDisturbEachOther) {
   });
 }
 
+TEST_F(DosDir, ASearchThatFindsClearsAx) {
+  Life([] {
+    UBYTE dta[43];
+    SetDta(dta);
+    struct Case {
+      UWORD AX;
+      const char *PATTERN; // for 4Eh; null: 4Fh
+    } cases[] = {{0x4E00, "*.TXT"}, {0x4F00, nullptr}, {0x4E7F, "DATA.TXT"}};
+    for (const Case &c : cases) {
+      Y_REGS r{};
+      r.AX = c.AX;
+      r.CX = 0;
+      r.DX = Y_PTRARG(c.PATTERN);
+      EXPECT_EQ(CALL(r), 0) << c.AX;
+      EXPECT_EQ(r.AX, 0u) << c.AX;
+    }
+  });
+}
+
 TEST_F(DosDir, FindNextWithoutFindFirstFindsNothing) {
   Life([&] {
     UBYTE dta[43] = {};
@@ -361,12 +380,19 @@ TEST_F(DosDir, DriveIoctls) {
     UBYTE DRIVE;
     UWORD MAPERROR; // 440Eh
     UBYTE MAP;
-    UBYTE TYPE; // 440Dh, or 0 when it fails
-    bool REMOVABLE;
+    UBYTE TYPE;     // 440Dh, or 0 when it fails
+    bool REMOVABLE; // 440Dh and 4408h
   } cases[] = {
       {"C: is a fixed disk", {}, 3, 0, 0, 5, false},
       {"the current drive", {}, 0, 0, 0, 5, false},
       {"no drive A:", {}, 1, 15, 0, 0, false},
+      {"a drive of YPC_DRIVES",
+       {{"YPC_DRIVES", "A=" + a.path()}},
+       1,
+       0,
+       0,
+       5,
+       false},
       {"a diskette known as A:",
        {{"YPC_DRIVES", "A=" + a.path()}, {"YPC_FLOPPY", "A"}},
        2,
@@ -405,7 +431,11 @@ TEST_F(DosDir, DriveIoctls) {
           }
           EXPECT_EQ(Ioctl(0x09, c.DRIVE, r), c.TYPE ? 0 : 15) << c.WHAT;
           if (c.TYPE) {
-            EXPECT_EQ(r.DX & 0x1000, 0u) << c.WHAT;
+            EXPECT_EQ(r.DX, 0x0802u) << c.WHAT; // local, as 440Dh tells
+          }
+          EXPECT_EQ(Ioctl(0x08, c.DRIVE, r), c.TYPE ? 0 : 15) << c.WHAT;
+          if (c.TYPE) {
+            EXPECT_EQ(r.AX, c.REMOVABLE ? 0u : 1u) << c.WHAT;
           }
         },
         c.ENV);

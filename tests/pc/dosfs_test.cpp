@@ -157,6 +157,12 @@ TEST_F(DosFs, OpensByDosNames) {
       {"sub\\..\\data.txt", "data"},
       {".\\sub\\.\\inner.txt", "inner"},
       {"sub\\deeper\\..\\..\\data.txt", "data"},
+      {"NOSUCH\\..\\DATA.TXT", "data"}, // folded by the text
+      {"nosuch\\deeper\\..\\.\\..\\sub\\inner.txt", "inner"},
+      {"sub/../data.txt", "data"},
+      {"sub/./inner.txt", "inner"},
+      {"C:/data.txt", "data"},
+      {"/data.txt", "data"},
       {"MYDOCU~1\\LETTER.TXT", "letter"},
       {"DATA.", "bare"},
       {"DATA", "bare"},
@@ -514,6 +520,10 @@ TEST_F(DosFs, ChangesDirectoryAsDosDoes) {
       {"data.txt", 3, ""},
       {"NUL", 3, ""},
       {"Q:\\", 15, ""},
+      {"nope\\..\\sub", 0, "SUB"}, // "." and ".." folded before any lookup
+      {"/sub/./deeper", 0, "SUB\\DEEPER"},
+      {"C:/", 0, ""},
+      {"s?b\\..\\sub", 3, ""},
   };
   Life([&] {
     EXPECT_EQ(Cwd(0), "");

@@ -43,6 +43,32 @@ TEST(StandardHandles, AreOpenOnTheHostDescriptorsAtStart) {
   EXPECT_EQ(r.err, "err");
 }
 
+// Handles 3 (AUX) and 4 (PRN) are open as on DOS, on devices that lose
+// what is written and read nothing; 4400h answers in AX as well as DX.
+TEST(StandardHandles, AuxAndPrnAreOpenAtStart) {
+  ytest::TempDir dir;
+  ytest::WriteFile(dir / "F", "");
+  ytest::LifeResult r = LIVE([&] {
+    struct Case {
+      UWORD HANDLE;
+      UWORD INFO;
+    } cases[] = {{3, 0x80C0}, {4, 0xA8C0}};
+    for (const Case &c : cases) {
+      Reply info = INT21(0x44, 0x00, c.HANDLE);
+      EXPECT_TRUE(info.OK) << c.HANDLE;
+      EXPECT_EQ(info.DX, c.INFO) << c.HANDLE;
+      EXPECT_EQ(info.AX, c.INFO) << c.HANDLE;
+      EXPECT_EQ(WRITE(c.HANDLE, "lost").AX, 4) << c.HANDLE;
+      EXPECT_EQ(READTEXT(c.HANDLE, 10), "") << c.HANDLE;
+    }
+    UWORD file = OPENHOST(dir / "F");
+    EXPECT_EQ(file, 5);
+    EXPECT_EQ(INT21(0x44, 0x00, file).AX, 2 | DOS_DI_CLEAN);
+    EXPECT_EQ(INT21(0x44, 0x00, 1).AX, INT21(0x44, 0x00, 1).DX);
+  });
+  EXPECT_EQ(r.out, "");
+}
+
 TEST(StandardHandles, DisplayStringWritesThroughHandleOne) {
   ytest::LifeResult r = LIVE([] {
     static const TEXT one[] = "one$", two[] = "two$";
@@ -70,7 +96,7 @@ TEST(StandardHandles, OutputHooksRunBeforeBytesReachTheHost) {
 TEST_F(Handles, TableHoldsTwentyUntilFunction67hRaisesIt) {
   std::string path = FILE("x");
   LIVE([&] {
-    for (UWORD expected = 3; expected < DOS_DEFHANDLES; ++expected)
+    for (UWORD expected = 5; expected < DOS_DEFHANDLES; ++expected)
       EXPECT_EQ(OPENHOST(path), expected);
     EXPECT_EQ(REFUSAL(path), DOS_EMFILE);
 
@@ -87,6 +113,55 @@ TEST_F(Handles, TableHoldsTwentyUntilFunction67hRaisesIt) {
     for (UWORD h : UNUSED)
       EXPECT_EQ(INT21(0x3F, 0, h, 1, 0).AX, DOS_EHANDLE) << h;
   });
+}
+
+// 45h gives the lowest free handle on the same open file, 46h makes a given
+// handle one (closing what it had); both share the file pointer.
+TEST_F(Handles, DuplicatedHandlesShareTheOpenFile) {
+  std::string path = FILE("0123456789");
+  ytest::LifeResult r = LIVE([&] {
+    UWORD file = OPENHOST(path); // 5
+    struct Dup {
+      UBYTE FUNCTION;
+      UWORD BX, CX;
+      UWORD ERROR;
+      UWORD AX; // 45h: the new handle
+    } cases[] = {
+        {0x45, file, 0, 0, 6}, {0x45, 1, 0, 0, 7},
+        {0x45, 30, 0, 6, 0},   {0x45, 8, 0, 6, 0}, // not open
+        {0x46, file, 9, 0, 0}, {0x46, file, file, 0, 0},
+        {0x46, 99, 9, 6, 0},   {0x46, file, DOS_DEFHANDLES, 6, 0},
+        {0x46, 3, 9, 0, 0}, // handle 9 is closed first: AUX now
+    };
+    for (const Dup &c : cases) {
+      Y_REGS regs{};
+      regs.AX = c.FUNCTION << 8;
+      regs.BX = c.BX;
+      regs.CX = c.CX;
+      EXPECT_EQ(CALL(regs), c.ERROR) << int{c.FUNCTION} << " " << c.BX;
+      if (!c.ERROR && c.FUNCTION == 0x45) {
+        EXPECT_EQ(regs.AX, c.AX) << c.BX;
+      }
+    }
+    EXPECT_EQ(READTEXT(6, 4), "0123");
+    EXPECT_EQ(READTEXT(file, 2), "45"); // one pointer
+    EXPECT_TRUE(CLOSE(file).OK);
+    EXPECT_EQ(READTEXT(6, 2), "67"); // the file stays open
+    EXPECT_EQ(INT21(0x44, 0x00, 9).DX, 0x80C0);
+    // Standard output made the file: 09h's text goes there.
+    EXPECT_TRUE(INT21(0x46, 0, 6, 1).OK);
+    static const TEXT text[] = "XY$";
+    INT21(0x09, 0, 0, 0, Y_PTRARG(text));
+    EXPECT_TRUE(WRITE(7, "out").OK); // the old standard output
+    std::vector<UWORD> lowestFirst = {file, 8};
+    for (UWORD h = 10; h < DOS_DEFHANDLES; ++h)
+      lowestFirst.push_back(h);
+    for (UWORD h : lowestFirst)
+      EXPECT_EQ(INT21(0x45, 0, 6).AX, h);
+    EXPECT_EQ(INT21(0x45, 0, 6).AX, DOS_EMFILE);
+  });
+  EXPECT_EQ(r.out, "out");
+  EXPECT_EQ(ytest::ReadFile(path), "01234567XY");
 }
 
 TEST(Dispatcher, FunctionsDosLacksFailWithError1) {
