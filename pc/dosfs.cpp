@@ -103,7 +103,11 @@ unsigned long LOOKUPS = 0;
 // seconds) may leave a directory's change time as it was, so a table is
 // reused only when the directory had not changed for this long when it was
 // listed.
-constexpr time_t SETTLETIME = 2; // seconds
+constexpr long long SETTLETIME = 2'000'000'000; // nanoseconds
+
+long long NANOSECONDS(const timespec &t) {
+  return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
 
 bool SAMEDIRECTORY(const NAMETABLE &t, const struct stat &st) {
   return t.SETTLED && t.DEV == st.st_dev && t.INO == st.st_ino &&
@@ -128,6 +132,8 @@ NAMETABLE &TABLESLOT(const std::string &dir) {
 // Lists a host directory into `t`, whose status `st` was taken before.
 UWORD FILLTABLE(int drive, const std::string &dir, const struct stat &st,
                 NAMETABLE &t) {
+  timespec listed{}; // before the listing, so that no change in it is lost
+  clock_gettime(CLOCK_REALTIME, &listed);
   t = NAMETABLE{};
   std::vector<std::string> hosts;
   if (UWORD error = HOSTNAMES(drive, dir, hosts))
@@ -145,7 +151,7 @@ UWORD FILLTABLE(int drive, const std::string &dir, const struct stat &st,
   t.DEV = st.st_dev;
   t.INO = st.st_ino;
   t.CTIME = st.st_ctim;
-  t.SETTLED = st.st_ctim.tv_sec + SETTLETIME < std::time(nullptr);
+  t.SETTLED = NANOSECONDS(listed) - NANOSECONDS(st.st_ctim) > SETTLETIME;
   return 0;
 }
 

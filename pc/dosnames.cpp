@@ -3,8 +3,8 @@
 #include "dosfs.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <unordered_map>
 
 namespace {
 
@@ -212,6 +212,8 @@ std::string ALIAS(const std::string &host, const std::string &stem,
   return ext.empty() ? name : name + "." + ext;
 }
 
+constexpr std::size_t CANDIDATESMAX = 4;
+
 // The DOS names that a host name may have, best first: its own name when it
 // is an 8.3 name, then a short alias that keeps three characters of the
 // stem, then two with more of the hash for crowded directories.
@@ -225,6 +227,28 @@ std::vector<std::string> CANDIDATES(const std::string &host) {
   names.push_back(ALIAS(host, stem, ext, 1, 6, 2));
   names.push_back(ALIAS(host, stem, ext, 1, 6, 3));
   return names;
+}
+
+// A host name's claim to a DOS name, in a form that sorts fast: the name
+// zero-padded ("NAME.EXT" has 12 characters at most), then the claimant.
+struct CLAIM {
+  std::array<char, BASEMAX + 1 + EXTMAX> NAME{};
+  std::size_t OWNER = 0; // index of the host name
+  std::size_t RANK = 0;  // place of the name in the host name's list
+  auto operator<=>(const CLAIM &) const = default;
+};
+
+CLAIM CLAIMOF(const std::string &name, std::size_t owner, std::size_t rank) {
+  CLAIM c;
+  std::copy(name.begin(), name.end(), c.NAME.begin());
+  c.OWNER = owner;
+  c.RANK = rank;
+  return c;
+}
+
+std::string NAMEOF(const CLAIM &c) {
+  return std::string(c.NAME.data(),
+                     std::find(c.NAME.begin(), c.NAME.end(), '\0'));
 }
 
 } // namespace
@@ -295,29 +319,30 @@ DOS_DEVICE DOSNAME_DEVICE(std::string_view name) {
 std::vector<std::string>
 DOSNAME_ASSIGN(const std::vector<std::string> &hostnames,
                std::vector<std::string> *withheld) {
-  constexpr std::size_t SHARED = ~std::size_t(0);
-  std::vector<std::vector<std::string>> candidates;
-  candidates.reserve(hostnames.size());
-  std::unordered_map<std::string, std::size_t> claimant; // or SHARED
-  claimant.reserve(hostnames.size() * 4);
+  std::vector<CLAIM> claims;
+  claims.reserve(hostnames.size() * CANDIDATESMAX);
   for (std::size_t i = 0; i < hostnames.size(); ++i) {
-    candidates.push_back(CANDIDATES(hostnames[i]));
-    for (const std::string &name : candidates.back())
-      if (auto [it, fresh] = claimant.try_emplace(name, i);
-          !fresh && it->second != i)
-        it->second = SHARED;
+    std::vector<std::string> names = CANDIDATES(hostnames[i]);
+    for (std::size_t rank = 0; rank < names.size(); ++rank)
+      claims.push_back(CLAIMOF(names[rank], i, rank));
+  }
+  std::sort(claims.begin(), claims.end());
+  // Each group of equal names is one name's claims, in order of claimant.
+  std::vector<std::size_t> best(hostnames.size(), CANDIDATESMAX);
+  for (auto group = claims.begin(); group != claims.end();) {
+    auto end = std::find_if(group, claims.end(), [&](const CLAIM &c) {
+      return c.NAME != group->NAME;
+    });
+    if (group->OWNER == std::prev(end)->OWNER)
+      best[group->OWNER] =
+          std::min<std::size_t>(best[group->OWNER], group->RANK);
+    else if (withheld)
+      withheld->push_back(NAMEOF(*group));
+    group = end;
   }
   std::vector<std::string> names(hostnames.size());
-  for (std::size_t i = 0; i < hostnames.size(); ++i) {
-    auto own = std::find_if(
-        candidates[i].begin(), candidates[i].end(),
-        [&](const std::string &name) { return claimant[name] == i; });
-    if (own != candidates[i].end())
-      names[i] = *own;
-  }
-  if (withheld)
-    for (const auto &[name, who] : claimant)
-      if (who == SHARED)
-        withheld->push_back(name);
+  for (const CLAIM &c : claims)
+    if (best[c.OWNER] == c.RANK)
+      names[c.OWNER] = NAMEOF(c);
   return names;
 }

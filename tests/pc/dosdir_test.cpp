@@ -250,6 +250,22 @@ TEST_F(DosDir, ListedNamesOpenTheListedFiles) {
   });
 }
 
+// More entries than a 16-bit index counts: the search goes on to the last.
+TEST(DosDirBig, ASearchReachesTheLastEntryOfABigDirectory) {
+  constexpr int COUNT = 65600;
+  ytest::TempDir c;
+  for (int i = 0; i < COUNT; ++i)
+    ytest::WriteFile(c / ("f" + std::to_string(100000 + i)), "");
+  ytest::LifeResult r = LIVE(
+      [&] {
+        std::vector<Found> found = Search("*.*", 0);
+        ASSERT_EQ(found.size(), std::size_t(COUNT));
+        EXPECT_EQ(found.back().NAME, "F" + std::to_string(100000 + COUNT - 1));
+      },
+      Options(c.path()));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST_F(DosDir, SearchesInTheirOwnFindDataDoNotDisturbEachOther) {
   Life([&] {
     UBYTE first[43], second[43];

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace doscall;
@@ -258,6 +260,24 @@ TEST_F(DosFs, HostNamesThatFoldAlikeKeepOnlyTheirAliases) {
   });
   EXPECT_EQ(ytest::ReadFile(C / "DATA.TXT"), "upper");
   EXPECT_EQ(ytest::ReadFile(C / "data.txt"), "data");
+}
+
+// The table of DOS names of a directory that has not changed for a while
+// is kept: a second lookup lists nothing (a failing listing does not reach
+// it). Changes by another process are seen, as is a name they make shared.
+TEST_F(DosFs, AKeptTableOfNamesFollowsChangesOnTheHost) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // settle
+  Life([&] {
+    EXPECT_EQ(CONTENT("DATA.TXT"), "data");
+    PC_INJECT(PC_FAULT{PC_OP::DIRECTORY, EIO, 0, PC_ALWAYS});
+    EXPECT_EQ(CONTENT("DATA.TXT"), "data");
+    PC_CLEARFAULTS();
+    fs::rename(C / "data.txt", C / "moved.txt");
+    EXPECT_EQ(CONTENT("MOVED.TXT"), "data");
+    EXPECT_EQ(CONTENT("DATA.TXT"), "error 2");
+    ytest::WriteFile(C / "Moved.Txt", "other");
+    EXPECT_EQ(CONTENT("MOVED.TXT"), "error 2");
+  });
 }
 
 TEST_F(DosFs, SymbolicLinksAreFollowedButDotDotIsTextual) {
