@@ -2,9 +2,10 @@
 // INT 21h functions on drives, directories and files by name.
 //
 // A DOS path is walked from its drive's root one component at a time: each
-// directory is listed on the host and the component found among its DOS
-// names (dosnames.cpp), so lookups fold case and reach aliases, and ".."
-// only ever takes back a component of the walk: no path leaves its root.
+// component is found among the DOS names of its host directory (dosnames.cpp;
+// a table per directory, kept while the directory is unchanged), so lookups
+// fold case and reach aliases, and ".." only ever takes back a component of
+// the walk: no path leaves its root.
 #include "dosfs.h"
 
 #include "dos_handles.h"

@@ -212,7 +212,7 @@ std::string ALIAS(const std::string &host, const std::string &stem,
   return ext.empty() ? name : name + "." + ext;
 }
 
-constexpr std::size_t CANDIDATESMAX = 4;
+constexpr std::size_t CANDIDATESMAX = 4; // its own name and three aliases
 
 // The DOS names that a host name may have, best first: its own name when it
 // is an 8.3 name, then a short alias that keeps three characters of the
