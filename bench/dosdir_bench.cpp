@@ -32,38 +32,25 @@ const TEXT SHORTNAME[] = "DATA.WK1";
 const char CAMERANAME[] = "IMG_20240101_054321.wk1"; // one of the crowd
 std::string ALIAS;                                   // its DOS name
 
-void OpenAndClose(benchmark::State &state, const TEXT *name) {
-  for (auto _ : state) {
-    HANDLE h = 0;
-    if (Y_OPEN(&h, name, 0) != 0 || Y_CLOSE(h) != 0) {
+// Opens and closes a file through the library; false when it does not open.
+bool OpenAndClose(const TEXT *name) {
+  HANDLE h = 0;
+  return Y_OPEN(&h, name, 0) == 0 && Y_CLOSE(h) == 0;
+}
+
+void Opens(benchmark::State &state, const TEXT *name) {
+  for (auto _ : state)
+    if (!OpenAndClose(name)) {
       state.SkipWithError("the file does not open");
       break;
     }
-  }
 }
 
-void OpenShortName(benchmark::State &state) { OpenAndClose(state, SHORTNAME); }
+void OpenShortName(benchmark::State &state) { Opens(state, SHORTNAME); }
 BENCHMARK(OpenShortName)->Unit(benchmark::kMillisecond);
 
-void OpenAlias(benchmark::State &state) { OpenAndClose(state, ALIAS.c_str()); }
+void OpenAlias(benchmark::State &state) { Opens(state, ALIAS.c_str()); }
 BENCHMARK(OpenAlias)->Unit(benchmark::kMillisecond);
-
-// The same after each change to the directory by another process (a file
-// added and removed, untimed), so that every open lists the directory anew.
-void OpenShortNameAfterAChange(benchmark::State &state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::ofstream{"new.tmp"};
-    std::filesystem::remove("new.tmp");
-    state.ResumeTiming();
-    HANDLE h = 0;
-    if (Y_OPEN(&h, SHORTNAME, 0) != 0 || Y_CLOSE(h) != 0) {
-      state.SkipWithError("the file does not open");
-      break;
-    }
-  }
-}
-BENCHMARK(OpenShortNameAfterAChange)->Unit(benchmark::kMillisecond);
 
 UWORD Search(UBYTE function) {
   static const TEXT PATTERN[] = "*.*";
@@ -90,6 +77,23 @@ void ListEverything(benchmark::State &state) {
     state.SkipWithError("the search missed entries");
 }
 BENCHMARK(ListEverything)->Unit(benchmark::kMillisecond);
+
+// Opening the 8.3 name after each change to the directory by another process (a
+// file added and removed, untimed), so that every open lists the directory
+// anew.
+void OpenShortNameAfterAChange(benchmark::State &state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream{"new.tmp"};
+    std::filesystem::remove("new.tmp");
+    state.ResumeTiming();
+    if (!OpenAndClose(SHORTNAME)) {
+      state.SkipWithError("the file does not open");
+      break;
+    }
+  }
+}
+BENCHMARK(OpenShortNameAfterAChange)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
