@@ -20,8 +20,8 @@ namespace {
 constexpr std::size_t FD_DRIVE = 0;     // byte: the drive, 1 = A
 constexpr std::size_t FD_PATTERN = 1;   // 11 bytes: the pattern, FCB form
 constexpr std::size_t FD_MASK = 12;     // byte: the attribute mask
-constexpr std::size_t FD_NEXT = 13;     // word: index of the next entry
-constexpr std::size_t FD_SNAPSHOT = 15; // long: number of the snapshot
+constexpr std::size_t FD_NEXT = 13;     // 3 bytes: index of the next entry
+constexpr std::size_t FD_SNAPSHOT = 16; // 3 bytes: number of the snapshot
 constexpr std::size_t FD_CHECK = 19;    // word: FD_CHECKWORD
 constexpr std::size_t FD_ATTR = 21;     // byte: attributes
 constexpr std::size_t FD_TIME = 22;     // word: time of the last change
@@ -29,7 +29,9 @@ constexpr std::size_t FD_DATE = 24;     // word: its date
 constexpr std::size_t FD_SIZE = 26;     // long: size in bytes
 constexpr std::size_t FD_NAME = 30;     // 13 bytes: NAME.EXT and a zero
 constexpr std::size_t FD_NAMESIZE = 13;
-constexpr UWORD FD_CHECKWORD = 0x5359; // marks find data that 4Eh wrote
+constexpr UWORD FD_CHECKWORD = 0x5359;  // marks find data that 4Eh wrote
+constexpr ULONG FD_MAXINDEX = 0xFFFFFF; // what 3 bytes count: the entries
+                                        // that a search reaches
 
 constexpr std::size_t FCBSIZE = 11; // name and extension padded with blanks
 constexpr UWORD SECTOR = 512;       // bytes per sector DOS is told
@@ -57,7 +59,7 @@ struct SEARCH {
   UBYTE DRIVE = 0; // 1 = A
   std::string PATTERN;
   UBYTE MASK = 0;
-  UWORD NEXT = 0;
+  ULONG NEXT = 0;
 };
 
 UBYTE *DTA;
@@ -71,8 +73,12 @@ void PUT32(UBYTE *p, ULONG v) {
   PUT16(p, static_cast<UWORD>(v));
   PUT16(p + 2, static_cast<UWORD>(v >> 16));
 }
+void PUT24(UBYTE *p, ULONG v) {
+  PUT16(p, static_cast<UWORD>(v));
+  p[2] = static_cast<UBYTE>(v >> 16);
+}
 UWORD GET16(const UBYTE *p) { return static_cast<UWORD>(p[0] | (p[1] << 8)); }
-ULONG GET32(const UBYTE *p) { return GET16(p) | (ULONG(GET16(p + 2)) << 16); }
+ULONG GET24(const UBYTE *p) { return GET16(p) | (ULONG(p[2]) << 16); }
 
 // ---- Names and patterns -----------------------------------------------------
 
@@ -243,8 +249,8 @@ void PUTSEARCH(UBYTE *fd, const SEARCH &s) {
   fd[FD_DRIVE] = s.DRIVE;
   std::copy(s.PATTERN.begin(), s.PATTERN.end(), fd + FD_PATTERN);
   fd[FD_MASK] = s.MASK;
-  PUT16(fd + FD_NEXT, s.NEXT);
-  PUT32(fd + FD_SNAPSHOT, s.SNAPSHOT);
+  PUT24(fd + FD_NEXT, s.NEXT);
+  PUT24(fd + FD_SNAPSHOT, s.SNAPSHOT);
   PUT16(fd + FD_CHECK, FD_CHECKWORD);
 }
 
@@ -253,8 +259,8 @@ bool GETSEARCH(const UBYTE *fd, SEARCH &s) {
   s.DRIVE = fd[FD_DRIVE];
   s.PATTERN.assign(fd + FD_PATTERN, fd + FD_PATTERN + FCBSIZE);
   s.MASK = fd[FD_MASK];
-  s.NEXT = GET16(fd + FD_NEXT);
-  s.SNAPSHOT = GET32(fd + FD_SNAPSHOT);
+  s.NEXT = GET24(fd + FD_NEXT);
+  s.SNAPSHOT = GET24(fd + FD_SNAPSHOT);
   return GET16(fd + FD_CHECK) == FD_CHECKWORD && s.SNAPSHOT < SNAPSHOTS.size();
 }
 
@@ -271,11 +277,11 @@ void PUTFOUND(UBYTE *fd, const FOUND &e) {
 // files).
 UWORD CONTINUE(SEARCH &s) {
   const std::vector<FOUND> &entries = SNAPSHOTS[s.SNAPSHOT].ENTRIES;
-  for (std::size_t i = s.NEXT; i < entries.size() && i < MAXCOUNT; ++i) {
+  for (std::size_t i = s.NEXT; i < entries.size() && i < FD_MAXINDEX; ++i) {
     const FOUND &e = entries[i];
     if (!SELECTED(e.ATTR, s.MASK) || !MATCHES(s.PATTERN, e.FCB))
       continue;
-    s.NEXT = static_cast<UWORD>(i + 1);
+    s.NEXT = static_cast<ULONG>(i + 1);
     PUTSEARCH(DTA, s);
     PUTFOUND(DTA, e);
     return 0;

@@ -2,16 +2,20 @@
 // INT 21h functions on drives, directories and files by name.
 //
 // A DOS path is walked from its drive's root one component at a time: each
-// directory is listed on the host and the component found among its DOS
-// names (dosnames.cpp), so lookups fold case and reach aliases, and ".."
-// only ever takes back a component of the walk: no path leaves its root.
+// component is found among the DOS names of its host directory (dosnames.cpp;
+// a table per directory, kept while the directory is unchanged), so lookups
+// fold case and reach aliases, and ".." only ever takes back a component of
+// the walk: no path leaves its root.
 #include "dosfs.h"
 
 #include "dos_handles.h"
 #include "host.h"
 
 #include <algorithm>
+#include <ctime>
 #include <fcntl.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -76,18 +80,113 @@ UWORD HOSTNAMES(int drive, const std::string &dir,
   return error;
 }
 
-// The host name under which DOS name `name` lives in a host directory, or
-// an empty one.
-UWORD FINDHOST(int drive, const std::string &dir, const std::string &name,
-               std::string &host) {
-  std::vector<DOSFS_ENTRY> list;
-  if (UWORD error = DOSFS_LIST(drive, dir, list))
+// ---- Tables of DOS names ----------------------------------------------------
+
+// The DOS names of one host directory, kept while it is the same directory
+// and unchanged, so that a lookup or a listing in a big directory costs one
+// pass over it rather than one per call.
+struct NAMETABLE {
+  std::string HOSTDIR;
+  dev_t DEV = 0;
+  ino_t INO = 0;
+  timespec CTIME{};
+  bool SETTLED = false;             // its change time can tell a later change
+  std::vector<DOSFS_ENTRY> ENTRIES; // in byte order of the host names
+  std::unordered_map<std::string, std::size_t> BYDOSNAME;
+  std::unordered_set<std::string> WITHHELD; // names several host names claim
+  unsigned long USED = 0;
+};
+constexpr std::size_t TABLESMAX = 8;
+std::vector<NAMETABLE> TABLES;
+unsigned long LOOKUPS = 0;
+
+// A change within one tick of a coarse file-system clock (FAT keeps two
+// seconds) may leave a directory's change time as it was, so a table is
+// reused only when the directory had not changed for this long when it was
+// listed.
+constexpr long long SETTLETIME = 2'000'000'000; // nanoseconds
+
+long long NANOSECONDS(const timespec &t) {
+  return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+
+bool SAMEDIRECTORY(const NAMETABLE &t, const struct stat &st) {
+  return t.SETTLED && t.DEV == st.st_dev && t.INO == st.st_ino &&
+         t.CTIME.tv_sec == st.st_ctim.tv_sec &&
+         t.CTIME.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+// The slot for a directory's table: its own, a free one or the one used
+// longest ago.
+NAMETABLE &TABLESLOT(const std::string &dir) {
+  auto own = std::find_if(TABLES.begin(), TABLES.end(),
+                          [&](const NAMETABLE &t) { return t.HOSTDIR == dir; });
+  if (own != TABLES.end())
+    return *own;
+  if (TABLES.size() < TABLESMAX)
+    return TABLES.emplace_back();
+  return *std::min_element(
+      TABLES.begin(), TABLES.end(),
+      [](const NAMETABLE &a, const NAMETABLE &b) { return a.USED < b.USED; });
+}
+
+// Lists a host directory into `t`, whose status `st` was taken before.
+UWORD FILLTABLE(int drive, const std::string &dir, const struct stat &st,
+                NAMETABLE &t) {
+  timespec listed{}; // before the listing, so that no change in it is lost
+  clock_gettime(CLOCK_REALTIME, &listed);
+  t = NAMETABLE{};
+  std::vector<std::string> hosts;
+  if (UWORD error = HOSTNAMES(drive, dir, hosts))
     return error;
-  auto hit = std::find_if(list.begin(), list.end(), [&](const DOSFS_ENTRY &e) {
-    return e.DOSNAME == name;
-  });
-  host = hit == list.end() ? "" : hit->HOSTNAME;
+  std::sort(hosts.begin(), hosts.end());
+  std::vector<std::string> withheld;
+  std::vector<std::string> names = DOSNAME_ASSIGN(hosts, &withheld);
+  for (std::size_t i = 0; i < hosts.size(); ++i)
+    if (!names[i].empty()) {
+      t.BYDOSNAME.emplace(names[i], t.ENTRIES.size());
+      t.ENTRIES.push_back({std::move(names[i]), std::move(hosts[i])});
+    }
+  t.WITHHELD.insert(withheld.begin(), withheld.end());
+  t.HOSTDIR = dir;
+  t.DEV = st.st_dev;
+  t.INO = st.st_ino;
+  t.CTIME = st.st_ctim;
+  t.SETTLED = NANOSECONDS(listed) - NANOSECONDS(st.st_ctim) > SETTLETIME;
   return 0;
+}
+
+// The table of DOS names of a host directory, listed again when the
+// directory is another one or has changed since.
+UWORD NAMESOF(int drive, const std::string &dir, const NAMETABLE *&table) {
+  struct stat st {};
+  if (UWORD error = DOSFS_STAT(drive, dir, st))
+    return error;
+  NAMETABLE &t = TABLESLOT(dir);
+  if (!SAMEDIRECTORY(t, st))
+    if (UWORD error = FILLTABLE(drive, dir, st, t))
+      return error;
+  t.USED = ++LOOKUPS;
+  table = &t;
+  return 0;
+}
+
+// Drops the table of a directory that the stand-in itself changes.
+void FORGET(const std::string &dir) {
+  std::erase_if(TABLES, [&](const NAMETABLE &t) { return t.HOSTDIR == dir; });
+}
+
+// The host name under which DOS name `name` lives in a host directory, or
+// an empty one; for a name that several host names claim, error 5 when
+// `creating` (a new file under it could not be reached) and else none.
+UWORD FINDHOST(int drive, const std::string &dir, const std::string &name,
+               std::string &host, bool creating = false) {
+  const NAMETABLE *t = nullptr;
+  if (UWORD error = NAMESOF(drive, dir, t))
+    return error;
+  auto hit = t->BYDOSNAME.find(name);
+  host = hit == t->BYDOSNAME.end() ? "" : t->ENTRIES[hit->second].HOSTNAME;
+  return creating && t->WITHHELD.count(name) ? DOS_EACCES : 0;
 }
 
 // The state of a walk down a drive's directories.
@@ -221,7 +320,8 @@ UWORD TAKELAST(WALK &w, const std::string &last, DOSFS_LAST kind,
     path.DEVICE = DOSNAME_DEVICE(path.NAME);
   if (path.DEVICE != DOS_DEVICE::NONE)
     return 0;
-  return FINDHOST(w.DRIVE, path.HOSTDIR, path.NAME, path.HOSTNAME);
+  return FINDHOST(w.DRIVE, path.HOSTDIR, path.NAME, path.HOSTNAME,
+                  kind == DOSFS_LAST::NEWFILE);
 }
 
 // ---- Settings ---------------------------------------------------------------
@@ -335,6 +435,7 @@ void DOSFS_INSTALL() {
   for (int d = 0; d < DOS_DRIVES; ++d)
     DRIVES[d] = {s.DRIVES[d], {}};
   CURRENT = DRIVE_C;
+  TABLES.clear();
   DOSDIR_INSTALL();
 }
 
@@ -349,15 +450,24 @@ int DOSFS_DRIVEOF(UBYTE code) {
 
 UWORD DOSFS_LIST(int drive, const std::string &hostdir,
                  std::vector<DOSFS_ENTRY> &list) {
-  std::vector<std::string> hosts;
-  if (UWORD error = HOSTNAMES(drive, hostdir, hosts))
+  const NAMETABLE *t = nullptr;
+  if (UWORD error = NAMESOF(drive, hostdir, t))
     return error;
-  std::sort(hosts.begin(), hosts.end());
-  std::vector<std::string> names = DOSNAME_ASSIGN(hosts);
-  list.clear();
-  for (std::size_t i = 0; i < hosts.size(); ++i)
-    if (!names[i].empty())
-      list.push_back({names[i], hosts[i]});
+  list = t->ENTRIES;
+  return 0;
+}
+
+UWORD DOSFS_DOSNAME(int drive, const std::string &hostdir,
+                    const std::string &host, std::string &dosname) {
+  const NAMETABLE *t = nullptr;
+  if (UWORD error = NAMESOF(drive, hostdir, t))
+    return error;
+  auto hit = std::lower_bound(t->ENTRIES.begin(), t->ENTRIES.end(), host,
+                              [](const DOSFS_ENTRY &e, const std::string &h) {
+                                return e.HOSTNAME < h;
+                              });
+  dosname =
+      hit != t->ENTRIES.end() && hit->HOSTNAME == host ? hit->DOSNAME : "";
   return 0;
 }
 
@@ -383,7 +493,8 @@ std::string DOSFS_HOSTPATH(const DOSFS_PATH &path, const std::string &host) {
   return HOSTJOIN(path.HOSTDIR, host);
 }
 
-void DOSFS_CHANGED(const std::string &) {} // names are listed afresh each time
+// The directory's table of names is built again at its next lookup.
+void DOSFS_CHANGED(const std::string &hostdir) { FORGET(hostdir); }
 
 bool DOSFS_ISCURRENTDIR(int drive, const std::vector<std::string> &dirs) {
   return VALIDDRIVE(drive) && DRIVES[drive].CWD == dirs;
@@ -506,6 +617,7 @@ void CREATEHOST(PC_FRAME *f, const DOSFS_PATH &path, UWORD attributes) {
     return fd = HOST_OPEN(host.c_str(), O_RDWR | O_CREAT | O_EXCL,
                           readonly ? 0444 : 0666);
   });
+  DOSFS_CHANGED(path.HOSTDIR);
   if (error)
     return DOS_FAIL(f, error);
   INSTALL(f, {DOS_HOSTFILE, fd, DOS_READWRITE, 0,

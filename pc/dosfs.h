@@ -37,20 +37,27 @@ enum class DOS_DEVICE { NONE, CON, NUL, PRN, AUX };
 DOS_DEVICE DOSNAME_DEVICE(std::string_view name);
 
 // The DOS names of the entries of one host directory, one for each host
-// name, in the same order. The host names are taken in byte order:
-//  - a host name that is itself an 8.3 name once folded (in code page 850,
-//    one dot at most, no empty part, no device name) has that DOS name,
-//    unless a host name earlier in byte order already has it;
-//  - every other host name gets an alias NAME~N.EXT: the name (leading dots
-//    dropped) before its last dot, blanks and dots left out, every
-//    character without a DOS form made "_", cut so that "~N" fits in 8; the
-//    extension its first 3 such characters after the last dot; N is the
-//    smallest number from 1 on that no 8.3 name of the directory and no
-//    alias given before it holds (an empty name when none is left).
-// So the names depend only on the set of host names in the directory, and
-// opening and searching use the same ones.
+// name, in the same order (an empty one for a host name that has none).
+// Each host name may have these DOS names, best first:
+//  - its own name folded, when that is an 8.3 name (in code page 850, one
+//    dot at most, no empty part, no device name);
+//  - the alias NAME~HHH.EXT: NAME the first 4 characters of the host name
+//    (leading dots dropped) before its last dot, blanks and dots left out,
+//    every character without a DOS form made "_"; EXT the first 3 such
+//    characters after the last dot; HHH 3 base-36 digits of a hash of the
+//    host name's bytes;
+//  - two aliases N~HHHHHH.EXT, with the first character and 6 digits of two
+//    other hashes.
+// A host name has the first of them that no other host name of the
+// directory may have. So a DOS name never passes from one host file to
+// another while both exist: a name that two host names fold to, or that
+// two may have as an alias, belongs to neither (both are reached by their
+// aliases) and is added to `withheld` when given. The names depend only on
+// the set of host names, and a host name's alias on its own name unless
+// another takes one of its names.
 std::vector<std::string>
-DOSNAME_ASSIGN(const std::vector<std::string> &hostnames);
+DOSNAME_ASSIGN(const std::vector<std::string> &hostnames,
+               std::vector<std::string> *withheld = nullptr);
 
 // A volume label from the host's text (UTF-8): folded, at most 11
 // characters of those allowed in names and the blank, not starting with a
@@ -133,9 +140,17 @@ struct DOSFS_ENTRY {
   std::string HOSTNAME;
 };
 // The entries of a host directory in byte order of their host names (which
-// is the order of a directory search); 0 or a DOS error.
+// is the order of a directory search); 0 or a DOS error. The names come
+// from a table of the directory that is kept while its identity and change
+// time stay the same.
 UWORD DOSFS_LIST(int drive, const std::string &hostdir,
                  std::vector<DOSFS_ENTRY> &list);
+
+// The DOS name of host entry `host` of a host directory, as opening and the
+// search know it; empty when there is no such entry or it has no DOS name.
+// 0 or a DOS error.
+UWORD DOSFS_DOSNAME(int drive, const std::string &hostdir,
+                    const std::string &host, std::string &dosname);
 
 // Performs a host operation on a drive's directories or disk as DOS does (a
 // critical error is put to the INT 24h handler, which may not answer ignore

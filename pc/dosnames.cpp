@@ -3,7 +3,8 @@
 #include "dosfs.h"
 
 #include <algorithm>
-#include <set>
+#include <array>
+#include <cstdint>
 
 namespace {
 
@@ -64,10 +65,9 @@ const DeviceName DEVICENAMES[] = {{"CON", DOS_DEVICE::CON},
                                   {"PRN", DOS_DEVICE::PRN},
                                   {"AUX", DOS_DEVICE::AUX}};
 
-constexpr std::size_t BASEMAX = 8;        // characters of a name before the dot
-constexpr std::size_t EXTMAX = 3;         // characters of an extension
-constexpr std::size_t LABELMAX = 11;      // characters of a volume label
-constexpr unsigned ALIASLIMIT = 10000000; // "~9999999" fills a name
+constexpr std::size_t BASEMAX = 8;   // characters of a name before the dot
+constexpr std::size_t EXTMAX = 3;    // characters of an extension
+constexpr std::size_t LABELMAX = 11; // characters of a volume label
 
 void PUTUTF8(char32_t cp, std::string &out) {
   if (cp < 0x80) {
@@ -189,12 +189,66 @@ void ALIASPARTS(const std::string &host, std::string &stem, std::string &ext) {
     ext.resize(EXTMAX);
 }
 
-std::string ALIAS(const std::string &stem, const std::string &ext, unsigned n) {
-  std::string tail(1, '~');
-  tail += std::to_string(n);
-  std::string name = stem.substr(0, BASEMAX - std::min(tail.size(), BASEMAX));
-  name += tail;
+// A hash of a host name's bytes (64-bit FNV-1a started from `seed`), so
+// that an alias depends on its own host name alone.
+std::uint64_t NAMEHASH(std::string_view host, std::uint64_t seed) {
+  std::uint64_t h = 0xCBF29CE484222325u ^ seed;
+  for (char c : host) {
+    h ^= static_cast<UBYTE>(c);
+    h *= 0x100000001B3u;
+  }
+  return h;
+}
+
+// One alias: `keep` characters of the stem, "~", then `digits` base-36
+// digits of the host name's hash under `seed`, and the extension.
+std::string ALIAS(const std::string &host, const std::string &stem,
+                  const std::string &ext, std::size_t keep, std::size_t digits,
+                  std::uint64_t seed) {
+  static constexpr char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string name = stem.substr(0, keep) + "~";
+  for (std::uint64_t h = NAMEHASH(host, seed); digits > 0; --digits, h /= 36)
+    name += DIGITS[h % 36];
   return ext.empty() ? name : name + "." + ext;
+}
+
+constexpr std::size_t CANDIDATESMAX = 4; // its own name and three aliases
+
+// The DOS names that a host name may have, best first: its own name when it
+// is an 8.3 name, then a short alias that keeps three characters of the
+// stem, then two with more of the hash for crowded directories.
+std::vector<std::string> CANDIDATES(const std::string &host) {
+  std::vector<std::string> names;
+  if (std::string direct = DIRECTNAME(host); !direct.empty())
+    names.push_back(direct);
+  std::string stem, ext;
+  ALIASPARTS(host, stem, ext);
+  names.push_back(ALIAS(host, stem, ext, 3, 4, 1));
+  names.push_back(ALIAS(host, stem, ext, 1, 6, 2));
+  names.push_back(ALIAS(host, stem, ext, 1, 6, 3));
+  return names;
+}
+
+// A host name's claim to a DOS name, in a form that sorts fast: the name
+// zero-padded ("NAME.EXT" has 12 characters at most), then the claimant.
+struct CLAIM {
+  std::array<char, BASEMAX + 1 + EXTMAX> NAME{};
+  std::size_t OWNER = 0; // index of the host name
+  std::size_t RANK = 0;  // place of the name in the host name's list
+  auto operator<=>(const CLAIM &) const = default;
+};
+
+CLAIM CLAIMOF(const std::string &name, std::size_t owner, std::size_t rank) {
+  CLAIM c;
+  std::copy(name.begin(), name.end(), c.NAME.begin());
+  c.OWNER = owner;
+  c.RANK = rank;
+  return c;
+}
+
+std::string NAMEOF(const CLAIM &c) {
+  return std::string(c.NAME.data(),
+                     std::find(c.NAME.begin(), c.NAME.end(), '\0'));
 }
 
 } // namespace
@@ -263,30 +317,32 @@ DOS_DEVICE DOSNAME_DEVICE(std::string_view name) {
 }
 
 std::vector<std::string>
-DOSNAME_ASSIGN(const std::vector<std::string> &hostnames) {
-  std::vector<std::size_t> order(hostnames.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return hostnames[a] < hostnames[b];
-  });
+DOSNAME_ASSIGN(const std::vector<std::string> &hostnames,
+               std::vector<std::string> *withheld) {
+  std::vector<CLAIM> claims;
+  claims.reserve(hostnames.size() * CANDIDATESMAX);
+  for (std::size_t i = 0; i < hostnames.size(); ++i) {
+    std::vector<std::string> names = CANDIDATES(hostnames[i]);
+    for (std::size_t rank = 0; rank < names.size(); ++rank)
+      claims.push_back(CLAIMOF(names[rank], i, rank));
+  }
+  std::sort(claims.begin(), claims.end());
+  // Each group of equal names is one name's claims, in order of claimant.
+  std::vector<std::size_t> best(hostnames.size(), CANDIDATESMAX);
+  for (auto group = claims.begin(); group != claims.end();) {
+    auto end = std::find_if(group, claims.end(), [&](const CLAIM &c) {
+      return c.NAME != group->NAME;
+    });
+    if (group->OWNER == std::prev(end)->OWNER)
+      best[group->OWNER] =
+          std::min<std::size_t>(best[group->OWNER], group->RANK);
+    else if (withheld)
+      withheld->push_back(NAMEOF(*group));
+    group = end;
+  }
   std::vector<std::string> names(hostnames.size());
-  std::set<std::string> taken;
-  for (std::size_t i : order) {
-    std::string direct = DIRECTNAME(hostnames[i]);
-    if (!direct.empty() && taken.insert(direct).second)
-      names[i] = direct;
-  }
-  for (std::size_t i : order) {
-    if (!names[i].empty())
-      continue;
-    std::string stem, ext;
-    ALIASPARTS(hostnames[i], stem, ext);
-    for (unsigned n = 1; names[i].empty() && n < ALIASLIMIT; ++n) {
-      std::string alias = ALIAS(stem, ext, n);
-      if (taken.insert(alias).second)
-        names[i] = alias;
-    }
-  }
+  for (const CLAIM &c : claims)
+    if (best[c.OWNER] == c.RANK)
+      names[c.OWNER] = NAMEOF(c);
   return names;
 }

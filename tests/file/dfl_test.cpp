@@ -82,10 +82,10 @@ protected:
   const std::vector<Entry> ENTRIES = {
       {"", LABEL, 0, 0, LOCALTIME(2020, 1, 2, 3, 4, 6), 0x0509, 1577934246},
       // Hidden; no 8.3 name, so an alias. An odd second counts down.
-      {".profile", "PROFIL~1", 5, 0644, LOCALTIME(2001, 1, 1, 0, 0, 1), 0x0523,
+      {".profile", "PRO~JSMX", 5, 0644, LOCALTIME(2001, 1, 1, 0, 0, 1), 0x0523,
        978307200},
       // Before 1980: DOS holds it as its first second.
-      {"Long File Name.text", "LONGFI~1.TEX", 0, 0644,
+      {"Long File Name.text", "LON~OUNW.TEX", 0, 0644,
        LOCALTIME(1975, 6, 1, 12, 0, 0), 0x0521, 315532800},
       // A DOS stamp past the last second of the time field.
       {"future.dat", "FUTURE.DAT", 3, 0644, LOCALTIME(2107, 6, 1, 0, 0, 0),

@@ -143,8 +143,8 @@ protected:
 
 TEST_F(DosDir, ListsARootInByteOrderOfTheHostNames) {
   const std::vector<Found> expected = {
-      {"HIDDEN~1", 0x22, 0, 0, 6},
-      {"LONGNA~1.TEX", 0x20, 0, 0, 4},
+      {"HID~I9SD", 0x22, 0, 0, 6},
+      {"LON~E9MP.TEX", 0x20, 0, 0, 4},
       {"BIG.DAT", 0x20, 0, 0, 0xFFFFFFFF}, // more than DOS can count
       {"DATA.TXT", 0x20, DosTime(12, 0, 58), DosDate(2000, 2, 29), 4},
       {"FUTURE.TXT", 0x20, DosTime(23, 59, 58), DosDate(2107, 12, 31), 0},
@@ -168,14 +168,14 @@ TEST_F(DosDir, ListsARootInByteOrderOfTheHostNames) {
 }
 
 TEST_F(DosDir, TheAttributeMaskSelectsAsDosDoes) {
-  const std::vector<std::string> plain = {"LONGNA~1.TEX", "BIG.DAT", "DATA.TXT",
+  const std::vector<std::string> plain = {"LON~E9MP.TEX", "BIG.DAT", "DATA.TXT",
                                           "FUTURE.TXT",   "OLD.TXT", "RO.TXT"};
   struct Case {
     UWORD MASK;
     std::vector<std::string> EXTRA; // besides the plain files, in order
   } cases[] = {
       {0x00, {}},           {0x01, {}},       {0x20, {}},
-      {0x02, {"HIDDEN~1"}}, {0x04, {"PIPE"}}, {0x10, {"SUB"}},
+      {0x02, {"HID~I9SD"}}, {0x04, {"PIPE"}}, {0x10, {"SUB"}},
   };
   Life([&] {
     for (const Case &c : cases) {
@@ -201,8 +201,8 @@ TEST_F(DosDir, PatternsAndPaths) {
   } cases[] = {
       {"*.TXT", 0, {"DATA.TXT", "FUTURE.TXT", "OLD.TXT", "RO.TXT"}, 0},
       {"d?ta.*", 0, {"DATA.TXT"}, 0},
-      {"*", 0x16, {"HIDDEN~1", "PIPE", "SUB"}, 0},
-      {"longna~1.tex", 0, {"LONGNA~1.TEX"}, 0},
+      {"*", 0x16, {"HID~I9SD", "PIPE", "SUB"}, 0},
+      {"lon~e9mp.tex", 0, {"LON~E9MP.TEX"}, 0},
       {"C:\\SUB", 0x10, {"SUB"}, 0},
       {"sub", 0, {}, NOMOREFILES}, // a directory, not asked for
       {"sub\\*.*", 0x10, {".", "..", "INNER.TXT"}, 0},
@@ -245,9 +245,25 @@ TEST_F(DosDir, ListedNamesOpenTheListedFiles) {
         EXPECT_EQ(CONTENT(f.NAME).size(), f.SIZE) << f.NAME;
       }
     }
-    EXPECT_EQ(CONTENT("HIDDEN~1"), "hidden");
-    EXPECT_EQ(CONTENT("LONGNA~1.TEX"), "long");
+    EXPECT_EQ(CONTENT("HID~I9SD"), "hidden");
+    EXPECT_EQ(CONTENT("LON~E9MP.TEX"), "long");
   });
+}
+
+// More entries than a 16-bit index counts: the search goes on to the last.
+TEST(DosDirBig, ASearchReachesTheLastEntryOfABigDirectory) {
+  constexpr int COUNT = 65600;
+  ytest::TempDir c;
+  for (int i = 0; i < COUNT; ++i)
+    ytest::WriteFile(c / ("f" + std::to_string(100000 + i)), "");
+  ytest::LifeResult r = LIVE(
+      [&] {
+        std::vector<Found> found = Search("*.*", 0);
+        ASSERT_EQ(found.size(), std::size_t(COUNT));
+        EXPECT_EQ(found.back().NAME, "F" + std::to_string(100000 + COUNT - 1));
+      },
+      Options(c.path()));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST_F(DosDir, SearchesInTheirOwnFindDataDoNotDisturbEachOther) {

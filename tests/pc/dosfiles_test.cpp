@@ -133,7 +133,7 @@ TEST(Delete, Cases) {
     const char *HOST; // the host file it names
   } cases[] = {
       {"data.txt", 0, "data.txt"},
-      {"LONGFI~1.TEX", 0, "long file name.text"},
+      {"LON~KJ64.TEX", 0, "long file name.text"},
       {"sub/inner.txt", 0, "sub/inner.txt"},
       {"nosuch\\..\\DATA.TXT", 0, "data.txt"},
       {"ro.txt", 5, "ro.txt"},
@@ -164,7 +164,7 @@ TEST(Attributes, GetShowsWhatAListingShows) {
       {"ro.txt", 0, 0x21},
       {"sub", 0, 0x10},
       {"sub\\inner.txt", 0, 0x20},
-      {"LONGFI~1.TEX", 0, 0x20},
+      {"LON~KJ64.TEX", 0, 0x20},
       {"nope.txt", 2, 0},
       {"nosuch\\x", 3, 0},
       {"NUL", 5, 0},
@@ -237,7 +237,7 @@ TEST(Rename, Cases) {
       {"data.txt", "new.txt", 0, "data.txt", "NEW.TXT"},
       {"data.txt", "sub\\moved.txt", 0, "data.txt", "sub/MOVED.TXT"},
       {"sub\\inner.txt", "/up.txt", 0, "sub/inner.txt", "UP.TXT"},
-      {"LONGFI~1.TEX", "short", 0, "long file name.text", "SHORT"},
+      {"LON~KJ64.TEX", "short", 0, "long file name.text", "SHORT"},
       {"ro.txt", "ro2.txt", 0, "ro.txt", "RO2.TXT"},
       {"sub", "renamed", 0, "sub", "RENAMED/inner.txt"},
       {"sub", "empty\\sub", 5, nullptr, nullptr}, // a directory stays put

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace doscall;
@@ -151,7 +153,7 @@ TEST_F(DosFs, OpensByDosNames) {
       {"c:/data.txt", "data"},
       {"\\data.txt", "data"},
       {"mixed.txt", "mixed"},
-      {"LONGFI~1.TEX", "long"},
+      {"LON~KJ64.TEX", "long"},
       {"sub\\inner.txt", "inner"},
       {"SUB/DEEPER/DEEP.TXT", "deep"},
       {"sub\\..\\data.txt", "data"},
@@ -163,12 +165,12 @@ TEST_F(DosFs, OpensByDosNames) {
       {"sub/./inner.txt", "inner"},
       {"C:/data.txt", "data"},
       {"/data.txt", "data"},
-      {"MYDOCU~1\\LETTER.TXT", "letter"},
+      {"MYD~WHAM\\LETTER.TXT", "letter"},
       {"DATA.", "bare"},
       {"DATA", "bare"},
       {"datafilex.txt", "eight"}, // DOS cuts the name to 8 characters
       {"datafile.txtx", "eight"}, // and the extension to 3
-      {"CON~1.TXT", "not a device"},
+      {"CON~UYWT.TXT", "not a device"},
   };
   Life([&] {
     for (const Case &c : cases)
@@ -248,12 +250,39 @@ TEST_F(DosFs, ReadOnlyFilesRefuseWriting) {
   EXPECT_EQ(ytest::ReadFile(C / "data.txt"), "data");
 }
 
-TEST_F(DosFs, CollidingHostNamesAreChosenByByteOrder) {
+// With data.txt alone, DATA.TXT is that file; once other host names fold to
+// it, it names none of them (not the first in some order), each is reached
+// by its alias, and no program can create a fourth file under it.
+TEST_F(DosFs, HostNamesThatFoldAlikeKeepOnlyTheirAliases) {
   Build(C.path(), {{"DATA.TXT", "upper"}, {"Data.txt", "mixed"}});
   Life([&] {
-    EXPECT_EQ(CONTENT("data.txt"), "upper");
-    EXPECT_EQ(CONTENT("DATA~1.TXT"), "mixed");
-    EXPECT_EQ(CONTENT("DATA~2.TXT"), "data");
+    UWORD h = 0;
+    EXPECT_EQ(CONTENT("data.txt"), "error 2");
+    EXPECT_EQ(Create(0x3C, "DATA.TXT", 0, h), 5);
+    EXPECT_EQ(Create(0x5B, "data.txt", 0, h), 5);
+    EXPECT_EQ(CONTENT("DAT~UNOR.TXT"), "upper");
+    EXPECT_EQ(CONTENT("DAT~MXIF.TXT"), "mixed");
+    EXPECT_EQ(CONTENT("DAT~2YFS.TXT"), "data");
+  });
+  EXPECT_EQ(ytest::ReadFile(C / "DATA.TXT"), "upper");
+  EXPECT_EQ(ytest::ReadFile(C / "data.txt"), "data");
+}
+
+// The table of DOS names of a directory that has not changed for a while
+// is kept: a second lookup lists nothing (a failing listing does not reach
+// it). Changes by another process are seen, as is a name they make shared.
+TEST_F(DosFs, AKeptTableOfNamesFollowsChangesOnTheHost) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // settle
+  Life([&] {
+    EXPECT_EQ(CONTENT("DATA.TXT"), "data");
+    PC_INJECT(PC_FAULT{PC_OP::DIRECTORY, EIO, 0, PC_ALWAYS});
+    EXPECT_EQ(CONTENT("DATA.TXT"), "data");
+    PC_CLEARFAULTS();
+    fs::rename(C / "data.txt", C / "moved.txt");
+    EXPECT_EQ(CONTENT("MOVED.TXT"), "data");
+    EXPECT_EQ(CONTENT("DATA.TXT"), "error 2");
+    ytest::WriteFile(C / "Moved.Txt", "other");
+    EXPECT_EQ(CONTENT("MOVED.TXT"), "error 2");
   });
 }
 
@@ -354,7 +383,7 @@ TEST_F(DosFs, CreateEmptiesAnExistingFileUnderItsHostName) {
     ASSERT_EQ(Create(0x3C, "DATA.TXT", 0, h), NOERROR);
     EXPECT_EQ(Write(h, "new"), NOERROR);
     Close(h);
-    ASSERT_EQ(Create(0x3C, "LONGFI~1.TEX", 0, h), NOERROR);
+    ASSERT_EQ(Create(0x3C, "LON~KJ64.TEX", 0, h), NOERROR);
     Close(h);
   });
   EXPECT_EQ(ytest::ReadFile(C / "data.txt"), "new");
@@ -380,7 +409,7 @@ TEST_F(DosFs, CreateErrors) {
       {"x.dir", 0x3C, 0x10, 5},
       {"data.txt", 0x5B, 0, 80},
       {"DATA.TXT", 0x5B, 0, 80},
-      {"LONGFI~1.TEX", 0x5B, 0, 80},
+      {"LON~KJ64.TEX", 0x5B, 0, 80},
       {"sub", 0x5B, 0, 80},
       {"Q:x", 0x5B, 0, 15},
   };
@@ -513,7 +542,7 @@ TEST_F(DosFs, ChangesDirectoryAsDosDoes) {
       {"sub\\", 0, "SUB"},
       {"\\sub\\deeper\\", 0, "SUB\\DEEPER"},
       {"/sub/deeper", 0, "SUB\\DEEPER"},
-      {"C:\\MYDOCU~1", 0, "MYDOCU~1"},
+      {"C:\\MYD~WHAM", 0, "MYD~WHAM"},
       {"C:\\", 0, ""},
       {"", 3, ""},
       {"s*", 3, ""},

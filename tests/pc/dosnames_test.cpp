@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -106,34 +108,29 @@ const Directory DIRECTORIES[] = {
     {"8.3 names fold",
      {"data.txt", "README", "MiXeD.TxT"},
      {"DATA.TXT", "README", "MIXED.TXT"}},
-    {"byte order decides a collision",
+    {"a name that several fold to belongs to none",
      {"data.txt", "DATA.TXT", "Data.Txt"},
-     {"DATA~2.TXT", "DATA.TXT", "DATA~1.TXT"}},
+     {"DAT~2YFS.TXT", "DAT~UNOR.TXT", "DAT~MLB2.TXT"}},
     {"long names",
      {"long file name.text", "x.tar.gz", "abc.defg"},
-     {"LONGFI~1.TEX", "XTAR~1.GZ", "ABC~1.DEF"}},
-    {"leading dots", {".profile", "..."}, {"PROFIL~1", "_~1"}},
-    {"an alias skips a real name",
-     {"LONGNA~1.TXT", "longnames.txt"},
-     {"LONGNA~1.TXT", "LONGNA~2.TXT"}},
+     {"LON~KJ64.TEX", "XTA~4VFE.GZ", "ABC~YV6D.DEF"}},
+    {"leading dots", {".profile", "..."}, {"PRO~JSMX", "_~6LOX"}},
+    {"a real name that is another's alias belongs to neither",
+     {"LON~KJ64.TEX", "long file name.text"},
+     {"LON~LQQD.TEX", "L~XZUJUW.TEX"}},
     {"device names are aliased",
      {"con", "nul.txt", "aux.c"},
-     {"CON~1", "NUL~1.TXT", "AUX~1.C"}},
-    {"accents fold like the library's",
+     {"CON~OEIF", "NUL~H8FN.TXT", "AUX~T6CB.C"}},
+    {"accents fold like the library's", {"caf\xC3\xA9.txt"}, {"CAFE.TXT"}},
+    {"and then collide",
      {"caf\xC3\xA9.txt", "cafe.txt"},
-     {"CAFE~1.TXT", "CAFE.TXT"}},
+     {"CAF~CCT5.TXT", "CAF~RJAW.TXT"}},
     {"characters without a DOS form",
      {"\xE2\x82\xAC"
       "uro.txt",
       "a+b", "q\xFF"},
-     {"_URO~1.TXT", "A_B~1", "Q_~1"}},
-    {"a trailing dot or blank", {"DATA.", "a b"}, {"DATA~1", "AB~1"}},
-    {"numbers grow into the name",
-     {"abcdefghij1", "abcdefghij2", "abcdefghij3", "abcdefghij4", "abcdefghij5",
-      "abcdefghij6", "abcdefghij7", "abcdefghij8", "abcdefghij9",
-      "abcdefghijA"},
-     {"ABCDEF~1", "ABCDEF~2", "ABCDEF~3", "ABCDEF~4", "ABCDEF~5", "ABCDEF~6",
-      "ABCDEF~7", "ABCDEF~8", "ABCDEF~9", "ABCDE~10"}},
+     {"_UR~YWM2.TXT", "A_B~61TM", "Q_~SDWN"}},
+    {"a trailing dot or blank", {"DATA.", "a b"}, {"DAT~2L3P", "AB~T4X4"}},
 };
 
 TEST(DosNameAssign, NamesAndAliasesOfADirectory) {
@@ -157,8 +154,19 @@ TEST(DosNameAssign, DoesNotDependOnTheOrderOfListing) {
   }
 }
 
-TEST(DosNameAssign, EveryNameIsAValidUniqueDosName) {
+// Host names as a camera names them: one long prefix for all.
+std::vector<std::string> CameraNames(int count) {
   std::vector<std::string> host;
+  for (int i = 0; i < count; ++i) {
+    std::string n = std::to_string(i);
+    host.push_back("IMG_20240101_" + std::string(6 - n.size(), '0') + n +
+                   ".wk1");
+  }
+  return host;
+}
+
+TEST(DosNameAssign, EveryNameIsAValidUniqueDosName) {
+  std::vector<std::string> host = CameraNames(20000);
   for (int i = 0; i < 300; ++i)
     host.push_back("Some Long Name " + std::to_string(i) + ".document");
   host.push_back("SOMELO~1.DOC");
@@ -171,6 +179,53 @@ TEST(DosNameAssign, EveryNameIsAValidUniqueDosName) {
     ASSERT_TRUE(DOSNAME_PARSE(name, false, reparsed)) << name;
     EXPECT_EQ(reparsed, name);
   }
+}
+
+TEST(DosNameAssign, AnAliasStaysWithItsHostNameAsOthersArrive) {
+  std::vector<std::string> alone = DOSNAME_ASSIGN({"verylongnameB.wk1"});
+  std::vector<std::string> both =
+      DOSNAME_ASSIGN({"verylongnameA.wk1", "verylongnameB.wk1"});
+  EXPECT_EQ(both[1], alone[0]);
+  EXPECT_NE(both[0], alone[0]);
+}
+
+// Directories that share most of their names, as files come and go: no DOS
+// name may name one host name in one of them and another in the next while
+// both are in both; and almost every name keeps its DOS name.
+TEST(DosNameAssign, ANameNeverPassesToAnotherFileThatStays) {
+  std::vector<std::string> pool = CameraNames(60000);
+  for (const char *name : {"cafe.wk1", "caf\xC3\xA9.wk1", "CAFE.WK1"})
+    pool.push_back(name);
+  std::mt19937 random(850);
+  std::bernoulli_distribution present(0.5);
+  std::map<std::string, std::string> before; // DOS name to host name
+  std::set<std::string> hostsBefore;
+  std::size_t kept = 0, compared = 0;
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::string> host;
+    for (const std::string &name : pool)
+      if (present(random))
+        host.push_back(name);
+    std::vector<std::string> dos = DOSNAME_ASSIGN(host);
+    std::set<std::string> hosts(host.begin(), host.end());
+    std::map<std::string, std::string> now;
+    for (std::size_t i = 0; i < host.size(); ++i) {
+      now[dos[i]] = host[i];
+      auto was = before.find(dos[i]);
+      if (was != before.end() && was->second != host[i]) {
+        EXPECT_FALSE(hosts.count(was->second) && hostsBefore.count(host[i]))
+            << dos[i] << " went from " << was->second << " to " << host[i];
+      }
+    }
+    for (const auto &[name, h] : before)
+      if (hosts.count(h)) {
+        ++compared;
+        kept += now.count(name) && now[name] == h;
+      }
+    before = std::move(now);
+    hostsBefore = std::move(hosts);
+  }
+  EXPECT_GT(kept, compared * 9 / 10);
 }
 
 } // namespace
