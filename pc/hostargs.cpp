@@ -131,9 +131,10 @@ bool COMPONENTAGREES(const std::string &word, const DOSFS_PATH &path,
 }
 
 // Reads a blank-free word as DOS does, from C:'s root, one component at a
-// time, each against the host directory the word means there: the host's
-// current directory or "/" for a host path, DOS's own for a word with a
-// drive or a backslash. Stops where DOS reaches nothing.
+// time, each against the host directory the word means there: for a host
+// path, from the host's current directory or "/" down the entries DOS took
+// ("." and ".." as the host takes them); for a word with a drive or a
+// backslash, DOS's own. Stops where DOS reaches nothing.
 bool READINGAGREES(const std::string &word, std::string &error) {
   bool dossyntax = word.find_first_of(":\\") != word.npos;
   std::string dosprefix;
@@ -144,6 +145,7 @@ bool READINGAGREES(const std::string &word, std::string &error) {
     dosprefix += '\\';
     ++start;
   }
+  std::string hostdir = start ? "/" : "."; // of a host path
   for (;;) {
     std::size_t sep = word.find_first_of(dossyntax ? "/\\" : "/", start);
     bool last = sep == word.npos;
@@ -157,14 +159,13 @@ bool READINGAGREES(const std::string &word, std::string &error) {
                       last ? DOSFS_LAST::FILE : DOSFS_LAST::DIRECTORY, path) ||
         path.DEVICE != DOS_DEVICE::NONE)
       return true;
-    std::string hostdir = dossyntax ? path.HOSTDIR
-                          : start   ? word.substr(0, start)
-                                    : ".";
+    const std::string &here = dossyntax ? path.HOSTDIR : hostdir;
     if (!path.NAME.empty() &&
-        !COMPONENTAGREES(word, path, typed, hostdir, last, error))
+        !COMPONENTAGREES(word, path, typed, here, last, error))
       return false;
-    if (last)
+    if (last || (!path.NAME.empty() && path.HOSTNAME.empty()))
       return true;
+    hostdir = JOIN(hostdir, path.NAME.empty() ? typed : path.HOSTNAME);
     dosprefix += '\\';
     start = sep + 1;
   }

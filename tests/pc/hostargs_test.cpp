@@ -228,6 +228,11 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"the current directory", {"."}, "", "C:\\", ""},
         ArgCase{
             "a missing file", {"sheets/none.wk1"}, "", "sheets/none.wk1", ""},
+        ArgCase{"a host path that DOS reads ignoring case",
+                {"SHEETS/Q3.WK1"},
+                "",
+                "SHEETS/Q3.WK1",
+                ""},
         ArgCase{"a directory too deep for DOS", {DEEP}, "", "D:\\X.WK1", DEEP},
         ArgCase{"names that differ in case only", {"pair/q"}, "", "", ""},
         ArgCase{

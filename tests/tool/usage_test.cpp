@@ -19,14 +19,26 @@ namespace fs = std::filesystem;
 const std::string SHEET = ktest::BOF + ktest::CELL + ktest::END;
 const std::string DAMAGED = SHEET + "junk";
 
-// The commands the documents show, with the file each repairs, relative to
-// the directory they run in.
+// The scratch tree, relative to the directory the commands run in.
+const char *const FILES[] = {
+    "DATA.WK1",
+    "budget.wks",
+    "sheets/q3.wk1",
+    "quarterly report.wk1",
+    "cafe.wk1",
+    "caf\xC3\xA9.wk1", // café.wk1
+    "../shared/budget.wk1",
+};
+
+// The commands the documents show, with the file of the tree each repairs;
+// none for a command that is refused.
 const std::map<std::string, std::string> REPAIRS = {
     {"karvo DATA", "DATA.WK1"},
     {"karvo budget.wks", "budget.wks"},
     {"karvo sheets/q3.wk1", "sheets/q3.wk1"},
     {"karvo \"quarterly report.wk1\"", "quarterly report.wk1"},
     {"karvo caf\xC3\xA9.wk1", "caf\xC3\xA9.wk1"},
+    {"karvo caf\xC3\xA9", ""},
     {"karvo ../shared/budget.wk1", "../shared/budget.wk1"},
 };
 
@@ -82,8 +94,10 @@ int SHELL(const std::string &dir, const std::string &command) {
     int nothing = ::open("/dev/null", O_RDWR);
     ::dup2(nothing, 0);
     ::dup2(nothing, 1);
+    ::dup2(nothing, 2);
+    const char *rest = std::getenv("PATH");
     std::string path = fs::path(ktest::KarvoPath()).parent_path().string() +
-                       ":" + std::getenv("PATH");
+                       ":" + (rest ? rest : "/usr/bin:/bin");
     ::setenv("PATH", path.c_str(), 1);
     if (nothing < 0 || ::chdir(dir.c_str()) != 0)
       std::_Exit(125);
@@ -108,14 +122,14 @@ TEST(Documents, CommandsRepairTheFileTheyNameAndNoOther) {
   for (const std::string &line : DOCUMENTEDCOMMANDS()) {
     ytest::TempDir scratch;
     const std::string work = scratch / "work";
-    for (const auto &[command, file] : REPAIRS) {
+    for (const char *file : FILES) {
       fs::create_directories(fs::path(work + "/" + file).parent_path());
       ytest::WriteFile(work + "/" + file, DAMAGED);
     }
-    EXPECT_EQ(SHELL(work, line), 0) << line;
     auto repaired = REPAIRS.find(COMMAND(line));
     ASSERT_NE(repaired, REPAIRS.end()) << line;
-    for (const auto &[command, file] : REPAIRS)
+    EXPECT_EQ(SHELL(work, line), repaired->second.empty() ? 1 : 0) << line;
+    for (const char *file : FILES)
       EXPECT_EQ(ytest::ReadFile(work + "/" + file),
                 file == repaired->second ? SHEET : DAMAGED)
           << line << ": " << file;
