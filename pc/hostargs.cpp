@@ -76,9 +76,8 @@ std::string NAMEDBY(const LISTING &list, const std::string &typed) {
 bool WRONGFILE(std::string &error, const std::string &word,
                const std::string &dosname, const std::string &host) {
   return REFUSED(error, word,
-                 "DOS would read " + CP850_TOUTF8(dosname) +
-                     " as the host file " + host +
-                     ", which is not the file this word names on the host");
+                 "to DOS, " + CP850_TOUTF8(dosname) + " is the host file " +
+                     host + ", not the file this word names on the host");
 }
 
 // Programs add an extension to a name that has none. For each entry of the
@@ -121,8 +120,8 @@ bool COMPONENTAGREES(const std::string &word, const DOSFS_PATH &path,
     return false;
   const LISTING none;
   const LISTING &named = SAMEDIRECTORY(hostdir, path.HOSTDIR) ? list : none;
-  bool bare = typed.back() == '.' && typed != "." && typed != "..";
-  std::string name = bare ? typed.substr(0, typed.size() - 1) : typed;
+  std::string name =
+      typed.back() == '.' ? typed.substr(0, typed.size() - 1) : typed;
   if (!path.HOSTNAME.empty() && NAMEDBY(named, name) != path.HOSTNAME)
     return WRONGFILE(error, word, path.NAME,
                      DOSFS_HOSTPATH(path, path.HOSTNAME));
