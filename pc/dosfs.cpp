@@ -443,6 +443,19 @@ const std::string *DOSFS_DRIVEROOT(int drive) {
   return VALIDDRIVE(drive) ? &DRIVES[drive].ROOT : nullptr;
 }
 
+int DOSFS_MAPDRIVE(const std::string &hostdir) {
+  constexpr int DRIVE_D = 3;
+  for (int d = 0; d < DOS_DRIVES; ++d)
+    if (DRIVES[d].ROOT == hostdir)
+      return d;
+  for (int d = DRIVE_D; d < DOS_DRIVES; ++d)
+    if (DRIVES[d].ROOT.empty()) {
+      DRIVES[d] = {hostdir, {}};
+      return d;
+    }
+  return -1;
+}
+
 int DOSFS_DRIVEOF(UBYTE code) {
   int drive = code == 0 ? CURRENT : code - 1;
   return VALIDDRIVE(drive) ? drive : -1;

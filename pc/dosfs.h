@@ -99,6 +99,11 @@ void DOSFS_INSTALL();
 // The host root of drive `drive` (0 = A), or null when there is none.
 const std::string *DOSFS_DRIVEROOT(int drive);
 
+// A drive for a host directory (a real path): one whose root it already is,
+// else the first free letter from D: on, given that root; -1 when every
+// letter is taken.
+int DOSFS_MAPDRIVE(const std::string &hostdir);
+
 // The drive that a drive code names as DL or BL do (0 the current drive,
 // 1 = A), or -1 when there is no such drive.
 int DOSFS_DRIVEOF(UBYTE code);

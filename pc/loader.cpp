@@ -1,6 +1,6 @@
 // The loader: builds the machine, the program prefix and the environment
 // block from the host's arguments and environment, and enters the program.
-#include "dosfs.h"
+#include "hostargs.h"
 #include "pc_host.h"
 #include "pc_internal.h"
 
@@ -18,15 +18,6 @@ constexpr std::size_t MAXTAIL = 126; // DOS's command tail, CR not counted
 [[noreturn]] void REFUSE(const std::string &message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::exit(1);
-}
-
-// The command tail as DOS passes it: a blank, then the words joined by
-// blanks.
-std::string COMMANDTAIL(int argc, char **argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i)
-    tail += std::string(" ") + argv[i];
-  return tail;
 }
 
 void BUILDPSP(const std::string &tail) {
@@ -81,14 +72,14 @@ void PC_RUN(int argc, char **argv) {
   std::string error;
   if (!PC_LOADSETTINGS(error))
     REFUSE(error);
-  std::string tail;
-  if (!CP850_FROMUTF8(COMMANDTAIL(argc, argv), tail))
-    REFUSE("command line: not UTF-8 text of code page 850's characters");
-  if (tail.size() > MAXTAIL)
-    REFUSE("command line too long: DOS passes at most 126 characters");
   PC_RESETMEMORY();
   PC_RESETCPU();
   DOS_INSTALL();
+  std::string tail; // host paths become DOS paths on DOS's drives
+  if (!HOSTARGS_TAIL(argc, argv, tail, error))
+    REFUSE(error);
+  if (tail.size() > MAXTAIL)
+    REFUSE("command line too long: DOS passes at most 126 characters");
   BIOS_INSTALL();
   BUILDPSP(tail);
   BUILDENVIRONMENT(PROGRAMNAME(argc > 0 ? argv[0] : "PROGRAM").c_str());
