@@ -80,10 +80,22 @@ bool WRONGFILE(std::string &error, const std::string &word,
                      host + ", not the file this word names on the host");
 }
 
+// The extension (from its dot on) by which host name `host` extends `typed`,
+// as NAMEDBY matches names; empty when it extends it by none.
+std::string EXTENSIONOF(const std::string &host, const std::string &typed) {
+  std::size_t dot = host.rfind('.');
+  if (dot == host.npos || dot != typed.size() || dot + 1 == host.size() ||
+      !SAMEBUTCASE(host.substr(0, dot), typed))
+    return "";
+  return host.substr(dot);
+}
+
 // Programs add an extension to a name that has none. For each entry of the
 // directory that DOS would reach so, the host name `typed` with that
 // extension must name that entry among `named` (the entries the word can name
-// there, none when DOS reads it in another directory).
+// there, none when DOS reads it in another directory); and each entry that
+// `typed` with an extension names must be the one DOS reaches by it, not a
+// file whose DOS name is another (an alias, when its 8.3 name is shared).
 bool COMPLETIONSAGREE(const std::string &word, const std::string &dir,
                       const LISTING &list, const LISTING &named,
                       const std::string &typed, const std::string &dosleaf,
@@ -98,6 +110,17 @@ bool COMPLETIONSAGREE(const std::string &word, const std::string &dir,
     std::string ext = CP850_TOUTF8(e.DOSNAME.substr(dosleaf.size()));
     if (NAMEDBY(named, typed + ext) != e.HOSTNAME)
       return WRONGFILE(error, word, e.DOSNAME, JOIN(dir, e.HOSTNAME));
+  }
+  for (const DOSFS_ENTRY &e : named) {
+    std::string ext = EXTENSIONOF(e.HOSTNAME, typed), cp850, dosname;
+    if (ext.empty() || NAMEDBY(named, typed + ext) != e.HOSTNAME ||
+        !CP850_FROMUTF8(ext, cp850) ||
+        !DOSNAME_PARSE(dosleaf + cp850, false, dosname) || dosname == e.DOSNAME)
+      continue;
+    return REFUSED(error, word,
+                   "to DOS, " + CP850_TOUTF8(dosname) +
+                       " is not the host file " + JOIN(dir, e.HOSTNAME) +
+                       ", whose DOS name is " + CP850_TOUTF8(e.DOSNAME));
   }
   return true;
 }

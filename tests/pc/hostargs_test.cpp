@@ -200,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "C:\\<caf\xC3\xA9.wk1>",
                 "caf\xC3\xA9.wk1"},
-        ArgCase{"the plain twin", {"cafe"}, "", "cafe", "cafe.wk1"},
+        ArgCase{
+            "the plain twin, whose 8.3 name is shared", {"cafe"}, "", "", ""},
         ArgCase{"an accent that DOS would fold onto the twin",
                 {"caf\xC3\xA9"},
                 "",
