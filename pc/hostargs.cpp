@@ -111,6 +111,9 @@ bool COMPLETIONSAGREE(const std::string &word, const std::string &dir,
     if (NAMEDBY(named, typed + ext) != e.HOSTNAME)
       return WRONGFILE(error, word, e.DOSNAME, JOIN(dir, e.HOSTNAME));
   }
+  std::string typed850;
+  if (!CP850_FROMUTF8(typed, typed850) || typed850.size() != dosleaf.size())
+    return true; // a name that DOS cuts is the library's to refuse
   for (const DOSFS_ENTRY &e : named) {
     std::string ext = EXTENSIONOF(e.HOSTNAME, typed), cp850, dosname;
     if (ext.empty() || NAMEDBY(named, typed + ext) != e.HOSTNAME ||
