@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +169,25 @@ TEST(ClosedStandardDescriptors, NeverLeadIntoTheWorksheet) {
       EXPECT_EQ(RUNWITHCLOSED(dir, closed), sheet.exitCode) << what;
       EXPECT_TRUE(ReadFile(dir / "SHEET.WK1") == sheet.after) << what;
     }
+  }
+}
+
+// A worksheet at the start of a file of 2 GiB or more (carved from a disk
+// image, say) is repaired: the program sees the first 2 GiB - 1 bytes.
+TEST(BigFiles, AWorksheetAtTheirStartIsRepaired) {
+  const std::string sheet = BOF + CELL + END;
+  for (unsigned long long size : {0x80000000ull, 3ull << 30, 5ull << 30}) {
+    TempDir dir;
+    WriteFile(dir / "SHEET.WK1", sheet + "rest of the image");
+    ASSERT_EQ(::truncate((dir / "SHEET.WK1").c_str(), static_cast<off_t>(size)),
+              0);
+    RunWithScreen run = RUNKARVO(dir, {"SHEET"});
+    EXPECT_EQ(run.exitCode, 0) << size;
+    EXPECT_EQ(run.out, "") << size;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "SHEET.WK1").c_str(), &st), 0);
+    ASSERT_EQ(static_cast<std::size_t>(st.st_size), sheet.size()) << size;
+    EXPECT_EQ(ReadFile(dir / "SHEET.WK1"), sheet) << size;
   }
 }
 
