@@ -114,6 +114,14 @@ void RESIZEBLOCKS(const DOS_FILEDATA *d, unsigned long long size) {
   }
 }
 
+// Of `n` bytes from file offset `pos` on, those that a program sees.
+std::size_t SHOWNBYTES(unsigned long long pos, std::size_t n) {
+  return pos < DOS_MAXFILE
+             ? static_cast<std::size_t>(
+                   std::min<unsigned long long>(n, DOS_MAXFILE - pos))
+             : 0;
+}
+
 DOS_CRITICALERROR DATAERROR(const DOS_OPENFILE &f, bool writing) {
   return {0, f.DRIVE, writing, DOS_AREA_DATA, f.KIND != DOS_HOSTFILE};
 }
@@ -129,7 +137,8 @@ Block *LOADBLOCK(const DOS_OPENFILE &f, unsigned long long base,
     if (!b->BYTES)
       b->BYTES = std::make_unique<UBYTE[]>(BLOCKSIZE);
     outcome = DOS_PERFORM(DATAERROR(f, false), [&] {
-      return static_cast<long long>(HOST_PREAD(f.FD, b->BYTES.get(), BLOCKSIZE,
+      return static_cast<long long>(HOST_PREAD(f.FD, b->BYTES.get(),
+                                               SHOWNBYTES(base, BLOCKSIZE),
                                                static_cast<off_t>(base)));
     });
     if (outcome.ERROR || outcome.IGNORED)
@@ -149,6 +158,8 @@ UWORD READFILE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
   std::size_t got = 0;
   while (got < count) {
     unsigned long long pos = f.POS;
+    if (pos >= DOS_MAXFILE)
+      break; // beyond what the program sees
     unsigned long long base = pos - pos % BLOCKSIZE;
     DOS_OUTCOME outcome{};
     Block *b = LOADBLOCK(f, base, outcome);
@@ -185,8 +196,29 @@ const UBYTE *INLASTBLOCK(const DOS_OPENFILE *f, UWORD count) {
   return offset + count <= b->VALID ? b->BYTES.get() + offset : nullptr;
 }
 
+// Whether setting the end at `pos` would reach what the program does not
+// see: beyond DOS_MAXFILE, or at it on a longer host file, whose hidden
+// bytes it would drop. 0 when not, else DOS_ETOOBIG or a failing fstat's
+// error.
+UWORD BEYONDSHOWN(const DOS_OPENFILE &f, unsigned long long pos) {
+  if (pos < DOS_MAXFILE)
+    return 0;
+  if (pos > DOS_MAXFILE)
+    return DOS_ETOOBIG;
+  struct stat st {};
+  DOS_OUTCOME o = DOS_PERFORM(DATAERROR(f, true), [&] {
+    return static_cast<long long>(HOST_FSTAT(f.FD, &st));
+  });
+  if (o.ERROR)
+    return o.ERROR;
+  return static_cast<unsigned long long>(st.st_size) > DOS_MAXFILE ? DOS_ETOOBIG
+                                                                   : 0;
+}
+
 // Writing 0 bytes sets the end of the file at the file pointer.
 UWORD SETFILEEND(DOS_OPENFILE &f) {
+  if (UWORD error = BEYONDSHOWN(f, f.POS))
+    return error;
   DOS_OUTCOME o = DOS_PERFORM(DATAERROR(f, true), [&] {
     return static_cast<long long>(
         HOST_FTRUNCATE(f.FD, static_cast<off_t>(f.POS)));
@@ -223,10 +255,9 @@ UWORD WRITEALL(const DOS_OPENFILE &f, std::size_t count, std::size_t &done,
   return 0;
 }
 
-// The largest file DOS can describe ends a write short, as a full disk does.
+// The end of what a program sees ends a write short, as a full disk does.
 UWORD WRITEFILE(DOS_OPENFILE &f, const UBYTE *bytes, UWORD count, UWORD *done) {
-  std::size_t room = static_cast<std::size_t>(
-      std::min<unsigned long long>(count, DOS_MAXFILE - f.POS));
+  std::size_t room = SHOWNBYTES(f.POS, count);
   std::size_t put = 0;
   UWORD error = WRITEALL(
       f, room, put,
@@ -421,8 +452,6 @@ UWORD NEWHOSTFILE(DOS_OPENFILE &f) {
   struct stat st {};
   if (HOST_FSTAT(f.FD, &st) != 0)
     return DOS_HOSTERROR(errno, false);
-  if (static_cast<unsigned long long>(st.st_size) > DOS_MAXFILE)
-    return DOS_ETOOBIG;
   f.DATA = SHAREDDATA(st);
   f.DEVINFO = f.DRIVE | DOS_DI_CLEAN;
   return 0;
@@ -444,7 +473,7 @@ UWORD SEEKFILE(DOS_OPENFILE &f, UBYTE origin, ULONG offset, ULONG *pos) {
         where, [&] { return static_cast<long long>(HOST_FSTAT(f.FD, &st)); });
     if (o.ERROR)
       return o.ERROR;
-    from = static_cast<unsigned long long>(st.st_size);
+    from = std::min<unsigned long long>(st.st_size, DOS_MAXFILE);
   }
   f.POS = static_cast<ULONG>(from + offset);
   *pos = f.POS;

@@ -10,8 +10,12 @@
 #include <cstddef>
 #include <string>
 
-// The largest host file that DOS can describe.
-constexpr unsigned long long DOS_MAXFILE = 0xFFFFFFFFull;
+// The bytes of a host file that a program sees: 2 GiB - 1, the most that
+// the library's signed 32-bit lengths can count. Of a longer host file the
+// program sees the first DOS_MAXFILE bytes as the whole file; the bytes
+// behind them are neither read nor written, and only a cut before the
+// limit removes them.
+constexpr unsigned long long DOS_MAXFILE = 0x7FFFFFFFull;
 
 // ---- Open files -------------------------------------------------------------
 enum DOS_KIND : UBYTE {
@@ -88,9 +92,9 @@ bool DOS_HANDLEFREE();
 
 // Makes an open-file entry for `spec` and gives it the process's lowest free
 // handle, stored in `handle`. Returns 0, or a DOS error code: DOS_EMFILE when
-// the handle table is full, DOS_ETOOBIG for a host file of 4 GiB or more, or
-// the code of a failing fstat. On success the entry owns spec.FD and closes
-// it with its last handle; on failure the caller keeps it.
+// the handle table is full, or the code of a failing fstat. On success the
+// entry owns spec.FD and closes it with its last handle; on failure the caller
+// keeps it.
 UWORD DOS_NEWHANDLE(const DOS_FILESPEC &spec, UWORD *handle);
 
 // The open-file entry that `handle` designates, or null when it is not open.
@@ -101,7 +105,9 @@ UWORD DOS_CLOSEHANDLE(UWORD handle);
 
 // Reads or writes through a handle as functions 3Fh and 40h do; `done`
 // receives the byte count. Return 0 or a DOS error code. A write of 0 bytes
-// to a host file sets its end at the file pointer.
+// to a host file sets its end at the file pointer. A write ends short at
+// DOS_MAXFILE, as on a full disk; an end set beyond it, or at it on a
+// longer host file, is refused with DOS_ETOOBIG.
 UWORD DOS_READHANDLE(UWORD handle, void *buffer, UWORD count, UWORD *done);
 UWORD DOS_WRITEHANDLE(UWORD handle, const void *buffer, UWORD count,
                       UWORD *done);

@@ -32,8 +32,8 @@ constexpr UWORD DOS_ELOCK = 33;       // lock violation
 constexpr UWORD DOS_EDISKFULL = 39;   // insufficient disk space
 constexpr UWORD DOS_EEXIST = 80;      // file exists
 constexpr UWORD DOS_EFAIL24 = 83;     // the INT 24h handler answered fail
-// A host file of 4 GiB or more, whose length DOS cannot describe, is refused
-// at open with this code (access denied).
+// What lies beyond the bytes of a host file that DOS shows a program (see
+// DOS_MAXFILE) is out of its reach with this code (access denied).
 constexpr UWORD DOS_ETOOBIG = DOS_EACCES;
 
 // The DOS error code for host error `error` (an errno value) met by a read

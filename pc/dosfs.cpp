@@ -599,24 +599,55 @@ void OPENDEVICE(PC_FRAME *f, const DOSFS_PATH &path, UBYTE access) {
   INSTALL(f, spec);
 }
 
-// Opens an existing entry's host file with `flags`, after DOS's checks:
-// only regular files, and no writing to a read-only one.
+// DOS opens regular files only, and a read-only one only for reading.
+UWORD OPENRULES(const struct stat &st, int flags) {
+  if (!S_ISREG(st.st_mode))
+    return DOS_EACCES;
+  if (DOSFS_READONLY(st) && (flags & O_ACCMODE) != O_RDONLY)
+    return DOS_EACCES;
+  return 0;
+}
+
+// The rules for what the descriptor `fd` has opened; an emptying open
+// (O_TRUNC) empties the file only once they allow it.
+UWORD CHECKOPENED(int drive, int fd, int flags, bool &readonly) {
+  struct stat st {};
+  UWORD error = DOSFS_HOSTDO(drive, false, [&] { return HOST_FSTAT(fd, &st); });
+  if (!error)
+    error = OPENRULES(st, flags);
+  readonly = DOSFS_READONLY(st);
+  if (!error && (flags & O_TRUNC))
+    error = DOSFS_HOSTDO(drive, true, [&] { return HOST_FTRUNCATE(fd, 0); });
+  return error;
+}
+
+// Opens an existing entry's host file with `flags`. The rules are checked
+// on the opened descriptor, so that the name leading elsewhere by the time
+// of the open cannot get round them; they are checked on the path first
+// too, so that devices and FIFOs are not opened at all when nothing moves.
+// The open neither waits (a FIFO) nor takes a terminal; O_NONBLOCK does
+// nothing to a regular file's reads and writes.
 void OPENHOST(PC_FRAME *f, const DOSFS_PATH &path, UBYTE access, UBYTE sharing,
               int flags) {
   std::string host = DOSFS_HOSTPATH(path, path.HOSTNAME);
   struct stat st {};
   UWORD error = DOSFS_STAT(path.DRIVE, host, st);
-  if (!error && !S_ISREG(st.st_mode))
-    error = DOS_EACCES;
-  bool readonly = DOSFS_READONLY(st);
-  if (!error && readonly && (flags & O_ACCMODE) != O_RDONLY)
-    error = DOS_EACCES;
+  if (!error)
+    error = OPENRULES(st, flags);
   int fd = -1;
   if (!error)
-    error = DOSFS_HOSTDO(path.DRIVE, (flags & O_ACCMODE) != O_RDONLY,
-                         [&] { return fd = HOST_OPEN(host.c_str(), flags); });
-  if (error)
+    error = DOSFS_HOSTDO(path.DRIVE, (flags & O_ACCMODE) != O_RDONLY, [&] {
+      return fd = HOST_OPEN(host.c_str(),
+                            (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY);
+    });
+  bool readonly = false;
+  if (!error)
+    error = CHECKOPENED(path.DRIVE, fd, flags, readonly);
+  if (error) {
+    if (fd >= 0)
+      HOST_CLOSE(fd);
     return DOS_FAIL(f, error);
+  }
   INSTALL(f, {DOS_HOSTFILE, fd, access, sharing, static_cast<UBYTE>(path.DRIVE),
               host, readonly});
 }

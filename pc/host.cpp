@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -206,6 +208,21 @@ struct timespec HOST_NOW() {
 int HOST_ACCESSMODE(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
   return flags < 0 ? -1 : (flags & O_ACCMODE);
+}
+
+void HOST_RESERVESTANDARD() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+      continue;
+    // The descriptors below are open, so the host gives this one.
+    if (RETRYINTR([] { return ::open("/dev/null", O_RDWR); }) < 0) {
+      std::fprintf(stderr,
+                   "standard descriptor %d is closed, and /dev/null "
+                   "cannot take its place: %s\n",
+                   fd, std::strerror(errno));
+      std::exit(1);
+    }
+  }
 }
 
 DIR *HOST_OPENDIR(const char *path) {

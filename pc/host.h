@@ -87,6 +87,14 @@ struct timespec HOST_NOW();
 // The descriptor's access mode (O_RDONLY, O_WRONLY or O_RDWR), or -1.
 int HOST_ACCESSMODE(int fd);
 
+// ---- The process ------------------------------------------------------------
+// Takes each of host descriptors 0, 1 and 2 that is closed with /dev/null,
+// open for reading and writing, so that no file opened later can get a
+// standard descriptor and with it a standard handle. Called first thing at
+// start; ends the process with exit code 1 when a descriptor cannot be
+// taken.
+void HOST_RESERVESTANDARD();
+
 // ---- Directories ------------------------------------------------------------
 DIR *HOST_OPENDIR(const char *path);
 // Null at the end (errno unchanged) or on failure (errno set).

@@ -1,5 +1,6 @@
 // The loader: builds the machine, the program prefix and the environment
 // block from the host's arguments and environment, and enters the program.
+#include "host.h"
 #include "hostargs.h"
 #include "pc_host.h"
 #include "pc_internal.h"
@@ -69,6 +70,7 @@ std::string PROGRAMNAME(const char *argv0) {
 } // namespace
 
 void PC_RUN(int argc, char **argv) {
+  HOST_RESERVESTANDARD();
   std::string error;
   if (!PC_LOADSETTINGS(error))
     REFUSE(error);

@@ -145,7 +145,7 @@ TEST_F(DosDir, ListsARootInByteOrderOfTheHostNames) {
   const std::vector<Found> expected = {
       {"HID~I9SD", 0x22, 0, 0, 6},
       {"LON~E9MP.TEX", 0x20, 0, 0, 4},
-      {"BIG.DAT", 0x20, 0, 0, 0xFFFFFFFF}, // more than DOS can count
+      {"BIG.DAT", 0x20, 0, 0, 0x7FFFFFFF}, // as much as a program sees
       {"DATA.TXT", 0x20, DosTime(12, 0, 58), DosDate(2000, 2, 29), 4},
       {"FUTURE.TXT", 0x20, DosTime(23, 59, 58), DosDate(2107, 12, 31), 0},
       {"OLD.TXT", 0x20, DosTime(0, 0, 0), DosDate(1980, 1, 1), 0},

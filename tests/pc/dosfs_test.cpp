@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -250,6 +252,65 @@ TEST_F(DosFs, ReadOnlyFilesRefuseWriting) {
   EXPECT_EQ(ytest::ReadFile(C / "data.txt"), "data");
 }
 
+// Points C:\\SHEET.WK1 at each of `targets` in turn, for as long as it
+// lives: a process that swaps a symbolic link while a program opens it.
+class SwappedLink {
+public:
+  SwappedLink(const ytest::TempDir &dir, std::vector<std::string> targets) {
+    PID = ::fork();
+    if (PID != 0)
+      return;
+    for (std::size_t i = 0;; i = (i + 1) % targets.size()) {
+      ::unlink((dir / ".swap").c_str());
+      if (::symlink(targets[i].c_str(), (dir / ".swap").c_str()) != 0 ||
+          ::rename((dir / ".swap").c_str(), (dir / "sheet.wk1").c_str()) != 0)
+        std::_Exit(1);
+    }
+  }
+  ~SwappedLink() {
+    ::kill(PID, SIGKILL);
+    ::waitpid(PID, nullptr, 0);
+  }
+  SwappedLink(const SwappedLink &) = delete;
+  SwappedLink &operator=(const SwappedLink &) = delete;
+
+private:
+  pid_t PID;
+};
+
+// The rules are kept for what was opened, whatever the name led to when it
+// was looked at: a handle is on a regular file, and one for writing on a
+// file that the host lets be written. Root may write a read-only file on
+// the host, so only root shows it.
+TEST_F(DosFs, RulesHoldForTheFileOpenedThoughItsNameIsSwapped) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can open a read-only file for writing";
+  ASSERT_EQ(::mkfifo((C / "fifo").c_str(), 0666), 0);
+  SwappedLink link(C, {"data.txt", "ro.txt", "sub", "fifo"});
+  Life([&] {
+    unsigned opened = 0, refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+      UWORD h = 0;
+      bool writing = i % 3 != 0;
+      UWORD error = i % 3 == 1 ? Create(0x3C, "sheet.wk1", 0, h)
+                               : Open("sheet.wk1", writing ? 2 : 0, h);
+      if (error) {
+        ++refused;
+        continue;
+      }
+      ++opened;
+      struct stat st {};
+      ASSERT_EQ(::fstat(DOS_FILEOF(h)->FD, &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << i;
+      EXPECT_TRUE(!writing || (st.st_mode & 0222) != 0) << i;
+      Close(h);
+    }
+    EXPECT_GT(opened, 0u);
+    EXPECT_GT(refused, 0u);
+  });
+  EXPECT_EQ(ytest::ReadFile(C / "ro.txt"), "kept");
+}
+
 // With data.txt alone, DATA.TXT is that file; once other host names fold to
 // it, it names none of them (not the first in some order), each is reached
 // by its alias, and no program can create a fourth file under it.
@@ -296,18 +357,21 @@ TEST_F(DosFs, SymbolicLinksAreFollowedButDotDotIsTextual) {
   });
 }
 
-TEST_F(DosFs, FilesThatDosCannotDescribeAreRefused) {
-  ytest::WriteFile(C / "edge.dat", "");
-  fs::resize_file(C / "edge.dat", 0xFFFFFFFFull);
+// Only regular files are opened, of any size: a program sees at most the
+// first 2 GiB - 1 bytes of one.
+TEST_F(DosFs, OnlyRegularFilesOpenWhateverTheirSize) {
   ytest::WriteFile(C / "huge.dat", "");
   fs::resize_file(C / "huge.dat", 0x100000000ull);
   ASSERT_EQ(::mkfifo((C / "pipe").c_str(), 0666), 0);
   Life([&] {
     UWORD h = 0;
-    EXPECT_EQ(Open("edge.dat", 0, h), NOERROR);
+    ASSERT_EQ(Open("huge.dat", 2, h), NOERROR);
+    EXPECT_EQ(POSITION(SEEK(h, 2, 0)), 0x7FFFFFFFu);
     Close(h);
-    EXPECT_EQ(Open("huge.dat", 0, h), 5);
-    EXPECT_EQ(Open("pipe", 0, h), 5);
+    for (UBYTE al : {0, 1, 2})
+      EXPECT_EQ(Open("pipe", al, h), 5) << int{al};
+    EXPECT_EQ(Create(0x3C, "pipe", 0, h), 5);
+    EXPECT_EQ(Open("Z:\\DEV\\NULL", 2, h), 5);
   });
 }
 

@@ -335,22 +335,68 @@ TEST_F(Handles, FullDiskEndsAWriteShort) {
   EXPECT_EQ(ytest::ReadFile(path), "abc");
 }
 
-TEST_F(Handles, FilesDosCannotDescribeAreRefused) {
-  std::string big = FILE(""), largest = FILE("", "L");
-  ASSERT_EQ(::truncate(big.c_str(), 1ll << 32), 0);
-  ASSERT_EQ(::truncate(largest.c_str(), DOS_MAXFILE), 0);
+// Of a host file of 2 GiB or more, a program sees the first 2 GiB - 1 bytes
+// as the whole file: reads end there, writes end short there, and no end is
+// set there or beyond; a cut before it cuts the host file. The bytes
+// behind the limit are never touched otherwise.
+TEST_F(Handles, BigFilesShowTheirFirst2GiBMinus1) {
+  constexpr ULONG LIMIT = 0x7FFFFFFF;
+  constexpr off_t HOSTSIZE = 3ll << 30;
+  std::string big = FILE("head"), cut = FILE("head", "C"),
+              exact = FILE("", "E");
+  auto mark = [](const std::string &path, off_t at, const char *bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, bytes, std::strlen(bytes), at),
+              static_cast<ssize_t>(std::strlen(bytes)));
+    ::close(fd);
+  };
+  for (const std::string &path : {big, cut}) {
+    ASSERT_EQ(::truncate(path.c_str(), HOSTSIZE), 0);
+    mark(path, LIMIT - 3, "edgeHIDDEN");
+  }
+  ASSERT_EQ(::truncate(exact.c_str(), LIMIT), 0);
   LIVE([&] {
-    EXPECT_EQ(REFUSAL(big), DOS_ETOOBIG);
+    UWORD h = OPENHOST(big);
+    EXPECT_EQ(POSITION(SEEK(h, 2, 0)), LIMIT);
+    SEEK(h, 0, LIMIT - 3);
+    EXPECT_EQ(READTEXT(h, 100), "edg");
+    EXPECT_EQ(READTEXT(h, 100), "");
+    SEEK(h, 0, LIMIT + 1000);
+    EXPECT_EQ(READTEXT(h, 100), "");
+    SEEK(h, 0, LIMIT - 1);
+    EXPECT_EQ(WRITE(h, "GHI").AX, 1);
+    EXPECT_EQ(WRITE(h, "more").AX, 0);
+    SEEK(h, 0, LIMIT + 5);
+    EXPECT_EQ(WRITE(h, "more").AX, 0);
+    for (ULONG end : {LIMIT, LIMIT + 1, 0xFFFFFFFF}) {
+      SEEK(h, 0, end);
+      EXPECT_EQ(WRITE(h, "").AX, DOS_ETOOBIG) << end;
+    }
+    SEEK(h, 0, 0);
+    EXPECT_EQ(READTEXT(h, 4), "head");
 
-    UWORD h = OPENHOST(largest);
-    EXPECT_EQ(POSITION(SEEK(h, 2, 0)), 0xFFFFFFFF);
-    EXPECT_EQ(WRITE(h, "more").AX, 0); // the file cannot grow
-    SEEK(h, 0, 0xFFFFFFFC);
-    EXPECT_EQ(WRITE(h, "tail!").AX, 3);
+    UWORD c = OPENHOST(cut);
+    SEEK(c, 0, 2);
+    EXPECT_TRUE(WRITE(c, "").OK);
+
+    UWORD e = OPENHOST(exact);
+    EXPECT_EQ(POSITION(SEEK(e, 2, 0)), LIMIT);
+    EXPECT_EQ(WRITE(e, "more").AX, 0); // the file cannot grow
+    EXPECT_TRUE(WRITE(e, "").OK);      // its end stays where it is
+    SEEK(e, 1, 1);
+    EXPECT_EQ(WRITE(e, "").AX, DOS_ETOOBIG);
   });
   struct stat st {};
-  ::stat(largest.c_str(), &st);
-  EXPECT_EQ(static_cast<unsigned long long>(st.st_size), DOS_MAXFILE);
+  ::stat(big.c_str(), &st);
+  EXPECT_EQ(st.st_size, HOSTSIZE);
+  std::string tail(10, '\0');
+  int fd = ::open(big.c_str(), O_RDONLY);
+  EXPECT_EQ(::pread(fd, tail.data(), tail.size(), LIMIT - 3), 10);
+  ::close(fd);
+  EXPECT_EQ(tail, "edGeHIDDEN");
+  EXPECT_EQ(ytest::ReadFile(cut), "he");
+  ::stat(exact.c_str(), &st);
+  EXPECT_EQ(st.st_size, static_cast<off_t>(LIMIT));
 }
 
 // Two handles on one host file, each with its own host descriptor and

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using ktest::BOF;
@@ -117,6 +123,72 @@ TEST(Screen, ShowsTheBannerAnEmptyLineAndTheLastCount) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.screen, BANNER + "\n\nRecord 3");
+}
+
+// Runs the tool on SHEET in `dir` with the host descriptors in `closed`
+// closed and the other standard ones on /dev/null; its exit code.
+int RUNWITHCLOSED(const TempDir &dir, const std::vector<int> &closed) {
+  std::vector<std::string> words{ktest::KarvoPath(), "SHEET"};
+  std::vector<char *> argv = ytest::Argv(words);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (int fd = 0; fd < 3; ++fd)
+      if (std::find(closed.begin(), closed.end(), fd) == closed.end())
+        ::dup2(nothing, fd);
+    for (int fd : closed)
+      ::close(fd);
+    if (nothing < 0 || ::chdir(dir.path().c_str()) != 0)
+      std::_Exit(125);
+    ::execv(argv[0], argv.data());
+    std::_Exit(126);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A file that the tool opens must never stand behind a standard handle,
+// where failure lines and the screen would be written into it.
+TEST(ClosedStandardDescriptors, NeverLeadIntoTheWorksheet) {
+  const struct {
+    std::string before, after;
+    int exitCode;
+  } sheets[] = {
+      {BOF + Header(2, 10) + "abc", BOF + Header(2, 10) + "abc", 1},
+      {BOF + Record(2, TOOLARGE) + END, BOF + Record(2, TOOLARGE) + END, 1},
+      {BOF + CELL + END + "garbage!", BOF + CELL + END, 0},
+  };
+  const std::vector<int> closedSets[] = {{1}, {1, 2}, {0, 1, 2}, {2}, {0}};
+  for (const std::vector<int> &closed : closedSets) {
+    for (const auto &sheet : sheets) {
+      TempDir dir;
+      WriteFile(dir / "SHEET.WK1", sheet.before);
+      std::string what = ::testing::PrintToString(closed) + " closed, " +
+                         std::to_string(sheet.before.size()) + " bytes";
+      EXPECT_EQ(RUNWITHCLOSED(dir, closed), sheet.exitCode) << what;
+      EXPECT_TRUE(ReadFile(dir / "SHEET.WK1") == sheet.after) << what;
+    }
+  }
+}
+
+// A worksheet at the start of a file of 2 GiB or more (carved from a disk
+// image, say) is repaired: the program sees the first 2 GiB - 1 bytes.
+TEST(BigFiles, AWorksheetAtTheirStartIsRepaired) {
+  const std::string sheet = BOF + CELL + END;
+  for (unsigned long long size : {0x80000000ull, 3ull << 30, 5ull << 30}) {
+    TempDir dir;
+    WriteFile(dir / "SHEET.WK1", sheet + "rest of the image");
+    ASSERT_EQ(::truncate((dir / "SHEET.WK1").c_str(), static_cast<off_t>(size)),
+              0);
+    RunWithScreen run = RUNKARVO(dir, {"SHEET"});
+    EXPECT_EQ(run.exitCode, 0) << size;
+    EXPECT_EQ(run.out, "") << size;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "SHEET.WK1").c_str(), &st), 0);
+    ASSERT_EQ(static_cast<std::size_t>(st.st_size), sheet.size()) << size;
+    EXPECT_EQ(ReadFile(dir / "SHEET.WK1"), sheet) << size;
+  }
 }
 
 struct NameCase {
