@@ -116,12 +116,13 @@ constexpr UBYTE CURRENTDRIVECODE = 0; // 47h's drive code of the current drive
 // The current drive; the specification has no drive yet.
 INT CURRENTDRIVE(TEXT *buffer, const TEXT *) { return GETDRIVE(buffer); }
 
-// The current directory of the drive that the specification names, which
-// is a letter and a colon; any other drive part names no drive.
+// The current directory of the drive that the specification names (its
+// drive part is folded already); a drive part other than a letter and a
+// colon names no drive.
 INT CURRENTDIROF(TEXT *buffer, const TEXT *drive) {
-  if (!Y_ISALPHA(static_cast<UBYTE>(drive[0])) || drive[1] != ':')
+  UBYTE letter = static_cast<UBYTE>(drive[0]);
+  if (letter < 'A' || letter > 'Z' || drive[1] != ':')
     return Y_ENODEV;
-  UBYTE letter = static_cast<UBYTE>(Y_TOFOLD(static_cast<UBYTE>(drive[0])));
   return GETDIR(buffer, static_cast<UBYTE>(letter - 'A' + 1));
 }
 

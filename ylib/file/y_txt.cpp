@@ -106,16 +106,20 @@ INT MOVEBELOW(TXTLAYER *t, LONG *target) {
   return 0;
 }
 
-// The line lands right behind the data read so far: after reads the layer
-// below stands ahead by the unread rest of TXTBUF and is brought back
-// first. The positions advance only when the line was written.
+// After reads the layer below stands ahead by the unread rest of TXTBUF:
+// it is brought back behind the data read, and the read-ahead dropped.
+INT BACKBEHINDREAD(TXTLAYER *t) {
+  LONG behindRead = t->NEXTPOS;
+  return EMPTY(t) ? 0 : MOVEBELOW(t, &behindRead);
+}
+
+// The line lands right behind the data read or written so far; the
+// positions advance only when it was written.
 INT TXTWRITELINE(TXTLAYER *t, const TEXT *text, INT length) {
   if (length < 0 || length > Y_MAXLINE)
     return Y_EARGS;
-  LONG behindRead = t->NEXTPOS;
-  if (!EMPTY(t))
-    if (INT err = MOVEBELOW(t, &behindRead))
-      return err;
+  if (INT err = BACKBEHINDREAD(t))
+    return err;
   TEXT line[Y_MAXLINE + 2];
   Y_BCPY(line, text, static_cast<UINT>(length));
   line[length] = static_cast<TEXT>(CR);
