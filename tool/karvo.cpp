@@ -104,19 +104,21 @@ UINT WORDAT(INT offset) {
                            (static_cast<UBYTE>(BUF[offset + 1]) << 8));
 }
 
-void READRECORDS() {
+// Walks the records up to and with the first end record: true when it was
+// found, false when the file ended at a record boundary first.
+bool READRECORDS() {
   // A full worksheet holds more records than 16 bits can count.
   ULONG RCOUNT = 0;
   for (;;) {
     if (LREADBYTES(HEADERSIZE) == 1)
-      return;
+      return false;
     UINT TYPE = WORDAT(0);
     UINT LEN = WORDAT(2);
     PRNTF("\rRecord %U", Y_UL(RCOUNT));
     ++RCOUNT;
     SKIPBODY(LEN);
     if (TYPE == ENDRECORD)
-      return;
+      return true;
   }
 }
 
@@ -140,8 +142,10 @@ INT MAIN() {
   PRNTF("\r\n");
   GETANDPARSECOMMANDLINE();
   OPENFILE();
-  READRECORDS();
-  TRUNCATEHERE();
+  // Without an end record there is nothing to cut off: a cut at the end
+  // reached would drop what another program appended meanwhile.
+  if (READRECORDS())
+    TRUNCATEHERE();
   Y_CLOSE(FCB);
   Y_CLOSE(WINHANDLE);
   Y_EXIT(0);

@@ -265,15 +265,23 @@ TEST_F(Env, StartLeavesOutAnEntryLargerThanTheArea) {
       OnlyEnv({{"A", "1"}, {"B", std::string(3000, 'b')}, {"C", "3"}})));
 }
 
-TEST_F(Env, TextWithoutEqualsSignHidesWhatFollows) {
+// The text has no name: no pattern finds it, not even "*", and it hides
+// nothing; a value set behind it can be read back.
+TEST_F(Env, TextWithoutEqualsSignIsPassedOver) {
   ExpectCleanLife(ytest::RunLife([] {
     ReloadFrom(std::string("PATH=C:\\DOS\0NOEQUALS\0TEMP=C:\\TMP\0", 33));
     EXPECT_EQ(Get("PATH"), "C:\\DOS");
-    EXPECT_EQ(Get("TEMP"), "<none>");
-    EXPECT_EQ(Y_DELENV("TEMP"), -36);
+    EXPECT_EQ(Get("TEMP"), "C:\\TMP");
+    EXPECT_EQ(Get("NOEQUALS"), "<none>");
+    EXPECT_EQ(Y_DELENV("TEMP"), 0);
     EXPECT_EQ(Y_SETENV("NEW", "1"), 0);
-    EXPECT_EQ(Get("NEW"), "<none>");
-    EXPECT_EQ(All(), (Entries{{"PATH", "C:\\DOS"}}));
+    EXPECT_EQ(Get("NEW"), "1");
+    EXPECT_EQ(All(), (Entries{{"PATH", "C:\\DOS"}, {"NEW", "1"}}));
+    TEXT out[8];
+    EXPECT_EQ(Y_GETENVIRON("N*", 2, out), 1);
+    EXPECT_EQ(Y_DELENV("*"), 0);
+    EXPECT_EQ(Y_DELENV("*"), 0);
+    EXPECT_EQ(Y_DELENV("*"), -36);
     return INT{0};
   }));
 }

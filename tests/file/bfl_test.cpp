@@ -285,6 +285,38 @@ TEST_F(Filing, OpenToAppendWritesAtTheEnd) {
   EXPECT_EQ(read("DATA.BIN"), std::string(TEN) + "ab");
 }
 
+TEST_F(Filing, NegativeWriteCountIsRefusedAndWritesNothing) {
+  write("DATA.BIN", TEN);
+  life([] {
+    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    SEEK(h, Y_SEEKEND, 0);
+    TEXT buffer[4] = "abc";
+    EXPECT_EQ(Y_WRITE(h, buffer, -1), Y_EARGS);
+    EXPECT_EQ(Y_WRITE(h, buffer, -32768), Y_EARGS);
+    EXPECT_EQ(POSITION(h), 10);
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+  EXPECT_EQ(read("DATA.BIN"), TEN);
+}
+
+// A second handle appends to the file behind the first one's back: the
+// first one's growing write and its reads then see the whole file.
+TEST_F(Filing, GrowingWriteTakesTheLengthThatAnotherHandleLeft) {
+  write("DATA.BIN", TEN);
+  life([] {
+    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    SEEK(h, Y_SEEKEND, 0);
+    HANDLE other = OPEN("DATA.BIN", 0x0303);
+    EXPECT_EQ(WRITE(other, "abcde"), 0);
+    EXPECT_EQ(Y_CLOSE(other), 0);
+    EXPECT_EQ(WRITE(h, "XY"), 0);
+    EXPECT_EQ(LENGTH(h), 15);
+    EXPECT_EQ(READ(h, 10), "cde");
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+  EXPECT_EQ(read("DATA.BIN"), "0123456789XYcde");
+}
+
 // ---- Seeking --------------------------------------------------------------
 
 struct SEEKROW {
@@ -377,6 +409,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ENDROW{60, 60, 60}, ENDROW{100, 100, 100},
                       ENDROW{30, 120, 30}, ENDROW{100, 101, 100},
                       ENDROW{5, 0, 0}));
+
+// The end is set against the length that another handle left, whether it
+// made the file longer or shorter: a cut cuts, an extension ends in 0x55.
+struct OTHERROW {
+  const char *CHANGE; // "append" 10 bytes or "cut" at 50, on another handle
+  LONG LENGTH;        // the end that the first handle then sets
+  std::string TAIL;   // the file's bytes from offset 95 afterwards
+};
+
+void PrintTo(const OTHERROW &row, std::ostream *os) {
+  *os << row.CHANGE << ", then the end at " << row.LENGTH;
+}
+
+class SetEndAfterAnotherHandle
+    : public Filing,
+      public ::testing::WithParamInterface<OTHERROW> {};
+
+TEST_P(SetEndAfterAnotherHandle, DecidesOnTheFilesRealLength) {
+  write("DATA.BIN", std::string(100, 'a'));
+  OTHERROW row = GetParam();
+  life([row] {
+    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    HANDLE other = OPEN("DATA.BIN", 0x0303);
+    if (std::string(row.CHANGE) == "append") {
+      EXPECT_EQ(WRITE(other, "0123456789"), 0);
+    } else {
+      EXPECT_EQ(SETEND(other, 50), 0);
+    }
+    EXPECT_EQ(Y_CLOSE(other), 0);
+    EXPECT_EQ(SETEND(h, row.LENGTH), 0);
+    EXPECT_EQ(LENGTH(h), row.LENGTH);
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+  std::string after = read("DATA.BIN");
+  ASSERT_EQ(after.size(), static_cast<std::size_t>(row.LENGTH));
+  EXPECT_EQ(after.substr(95), row.TAIL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SetEndAfterAnotherHandle,
+    ::testing::Values(OTHERROW{"append", 105, "aaaaa01234"},
+                      OTHERROW{"append", 100, "aaaaa"},
+                      OTHERROW{"cut", 100, std::string("\0\0\0\0\x55", 5)}));
 
 TEST_F(Filing, NegativeEndIsRefused) {
   write("DATA.BIN", TEN);

@@ -475,7 +475,9 @@ TEST_F(Drive, VolumeInformationOfNoDriveFailsWithTheRecordFilledSoFar) {
       INT RESULT;
       bool PARSED; // the name was parsed and the label looked for
     } cases[] = {
-        {"Q:", Y_ENODEV, true},      {"Q:\\X.Y", Y_ENODEV, true},
+        // A drive that does not exist has no current directory to complete
+        // a name with: the parser refuses it.
+        {"Q:", Y_ENODEV, false},     {"Q:\\X.Y", Y_ENODEV, true},
         {"ABC:X", Y_ENODEV, false},  {"ABCDEFGHI", Y_ENODEV, false},
         {"NET::X", Y_ENODEV, false},
     };

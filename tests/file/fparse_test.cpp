@@ -76,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
             {5, 2, 6, 4, 4, 0}},
         ROW{"data.", ".WK1", 0, "LOC::C:\\WORK\\DATA.", {5, 2, 6, 4, 1, 0}},
         ROW{"", ".WK1", 0, "LOC::C:\\WORK\\.WK1", {5, 2, 6, 0, 4, 0}},
-        ROW{"a:data", nullptr, 0, "LOC::A:\\WORK\\DATA", {5, 2, 6, 4, 0, 0}},
+        // Drive A does not exist here: it has no current directory.
+        ROW{"a:data", nullptr, Y_ENODEV, nullptr, {}},
+        ROW{"a:\\data", nullptr, 0, "LOC::A:\\DATA", {5, 2, 1, 4, 0, 0}},
         ROW{"sub\\x", nullptr, 0, "LOC::C:SUB\\X", {5, 2, 4, 1, 0, 0}},
         ROW{"loc::b:\\x.y", nullptr, 0, "loc::B:\\X.Y", {5, 2, 1, 1, 2, 0}},
         ROW{"net::x", ".WK1", Y_ENOFS, nullptr, {}},
@@ -276,6 +278,42 @@ TEST_F(CurrentDrive, ParserFollowsTheCurrentDriveAndItsDirectory) {
     TEXT out[Y_FSPECSIZE];
     ASSERT_EQ(Y_FPARSE("x", nullptr, out, nullptr), 0);
     EXPECT_STREQ(out, "LOC::B:\\LIB\\X");
+  });
+}
+
+// A drive without a directory takes that drive's own current directory,
+// not the current drive's; a drive part that is no letter names no drive.
+TEST_F(CurrentDrive, NamedDriveTakesItsOwnCurrentDirectory) {
+  std::filesystem::create_directories(DRIVEB / "LIB");
+  mkdir("WORK");
+  withDriveB([] {
+    TEXT b[] = "B:", c[] = "C:", lib[] = "\\LIB";
+    ASSERT_EQ(Y_DEFDEV(b, Y_DEFSET), 0);
+    ASSERT_EQ(Y_DEFDIR(lib, Y_DEFSET), 0);
+    ASSERT_EQ(Y_DEFDEV(c, Y_DEFSET), 0);
+    INWORK();
+    struct {
+      const TEXT *NAME, *DEFAULT;
+      INT RESULT;
+      const TEXT *SPEC;
+    } const cases[] = {
+        {"b:data", ".WK1", 0, "LOC::B:\\LIB\\DATA.WK1"},
+        {"data", "b:.WK1", 0, "LOC::B:\\LIB\\DATA.WK1"},
+        {"c:data", nullptr, 0, "LOC::C:\\WORK\\DATA"},
+        {"data", nullptr, 0, "LOC::C:\\WORK\\DATA"},
+        {"b:\\data", nullptr, 0, "LOC::B:\\DATA"},
+        {"b:data", "\\x\\", 0, "LOC::B:\\X\\DATA"},
+        {"1:data", nullptr, Y_ENODEV, nullptr},
+        {":data", nullptr, Y_ENODEV, nullptr},
+    };
+    for (const auto &row : cases) {
+      TEXT out[Y_FSPECSIZE];
+      ASSERT_EQ(Y_FPARSE(row.NAME, row.DEFAULT, out, nullptr), row.RESULT)
+          << row.NAME;
+      if (row.RESULT == 0) {
+        EXPECT_STREQ(out, row.SPEC) << row.NAME;
+      }
+    }
   });
 }
 

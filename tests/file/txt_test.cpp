@@ -224,6 +224,36 @@ TEST_F(Filing, AppendWritesBehindTheLastLine) {
   EXPECT_EQ(read("DATA.TXT"), "abc\r\ndef\r\nghi\r\n");
 }
 
+// 303 lines of 8 characters: longer than the 1024-byte read-ahead.
+std::string NUMBEREDLINES() {
+  std::string lines;
+  for (int i = 0; i < 303; ++i) {
+    std::string number = std::to_string(10000000 + i);
+    lines += number + "\r\n";
+  }
+  return lines;
+}
+
+// The read-ahead ran far beyond the first line: the line written lands
+// behind it, and reading goes on behind the line written.
+TEST_F(Filing, LineWrittenAfterAReadLandsBehindTheLineRead) {
+  const std::string lines = NUMBEREDLINES();
+  ASSERT_EQ(lines.size(), 3030u);
+  write("DATA.TXT", lines);
+  life([] {
+    HANDLE h = OPENTEXT("DATA.TXT", 0x0100);
+    EXPECT_EQ(READLINE(h, 80), OK("10000000"));
+    EXPECT_EQ(WRITE(h, "new"), 0);
+    EXPECT_EQ(TELL(h), 10);
+    EXPECT_EQ(READLINE(h, 80), OK("001"));
+    EXPECT_EQ(READLINE(h, 80), OK("10000002"));
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+  std::string expected = lines;
+  expected.replace(10, 5, "new\r\n");
+  EXPECT_EQ(read("DATA.TXT"), expected);
+}
+
 // ---- Tell and move --------------------------------------------------------
 
 TEST_F(Filing, TellGivesTheStartOfTheLastLineAndMoveReturnsToIt) {
@@ -333,16 +363,46 @@ TEST_F(Filing, ReadErrorUnderTheLayerIsTheReadsStatus) {
   });
 }
 
+// A line that the disk refused, whole or in part, moves neither the tell
+// nor the place of the next line.
 TEST_F(Filing, FullDiskFailsTheLineAndKeepsTheFile) {
   write("DATA.TXT", "abc\r\n");
+  for (std::size_t partial : {0, 2}) {
+    life([partial] {
+      HANDLE h = OPENTEXT("DATA.TXT", 0x0103);
+      EXPECT_EQ(WRITE(h, "def"), 0);
+      PC_FAULT full;
+      full.OP = PC_OP::WRITE;
+      full.ERROR = ENOSPC;
+      full.TIMES = PC_ALWAYS;
+      full.PARTIAL = partial;
+      PC_INJECT(full);
+      EXPECT_EQ(WRITE(h, "ghi"), partial ? Y_EWRITE : Y_EDISKFULL);
+      PC_CLEARFAULTS();
+      EXPECT_EQ(TELL(h), 5);
+      EXPECT_EQ(WRITE(h, "jk"), 0);
+      EXPECT_EQ(TELL(h), 10);
+      EXPECT_EQ(Y_CLOSE(h), 0);
+    });
+    EXPECT_EQ(read("DATA.TXT"), "abc\r\ndef\r\njk\r\n") << partial;
+    write("DATA.TXT", "abc\r\n");
+  }
+}
+
+// The handle is closed either way: its record is freed and a request on it
+// would panic.
+TEST_F(Filing, CloseGivesTheResultOfTheClosesBelow) {
+  write("DATA.TXT", "abc\r\n");
   life([] {
-    HANDLE h = OPENTEXT("DATA.TXT", 0x0103);
-    PC_INJECT({PC_OP::WRITE, ENOSPC, 0, PC_ALWAYS});
-    EXPECT_EQ(WRITE(h, "def"), Y_EDISKFULL);
-    PC_CLEARFAULTS();
-    EXPECT_EQ(Y_CLOSE(h), 0);
+    NOLEAKS noleaks;
+    HANDLE binary = filing::OPEN("DATA.TXT", 0x0000);
+    HANDLE text = OPENTEXT("DATA.TXT", 0x0000);
+    PC_INJECT({PC_OP::CLOSE, EIO});
+    INT binaryResult = Y_CLOSE(binary);
+    PC_INJECT({PC_OP::CLOSE, EIO});
+    EXPECT_EQ(Y_CLOSE(text), binaryResult);
+    EXPECT_NE(binaryResult, 0);
   });
-  EXPECT_EQ(read("DATA.TXT"), "abc\r\n");
 }
 
 } // namespace

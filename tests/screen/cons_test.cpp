@@ -3,6 +3,9 @@
 // input.
 #include "life.h"
 
+#include "host.h"
+#include "mem/y_mem.h"
+
 #include "screen/y_screen.h"
 #include "text/y_text.h"
 
@@ -81,12 +84,15 @@ TEST(Output, CallsFollowEachOtherOnStandardOutput) {
   EXPECT_EQ(life.out, "\rRecord 1!Ylib error Disk full\r\n");
 }
 
-// Y_PUTS with the host's standard output exchanged for `fd`; the result.
-INT PUTSTO(int fd) {
+// The console call with the host's standard output exchanged for `fd`; its
+// result.
+INT ONSTDOUT(
+    int fd, INT (*write)() = [] { return Y_PUTS("abc"); }) {
   int saved = ::dup(1);
   ::dup2(fd, 1);
-  INT result = Y_PUTS("abc");
+  INT result = write();
   ::dup2(saved, 1);
+  ::close(saved);
   return result;
 }
 
@@ -96,18 +102,30 @@ TEST(Output, FailedWriteReturnsTheErrorCode) {
     EXPECT_EQ(::pipe(pipe), 0);
     ::close(pipe[0]);
     ::signal(SIGPIPE, SIG_IGN);
-    EXPECT_LT(PUTSTO(pipe[1]), 0);
+    EXPECT_LT(ONSTDOUT(pipe[1]), 0);
     return INT{0};
   });
   EXPECT_EQ(life.exitCode, 0);
 }
 
-TEST(Output, ShortWriteIsNotReported) {
+// Standard output on a full disk: DOS takes none or only part of the bytes,
+// and every output routine reports the disk full.
+TEST(Output, ShortWriteIsADiskFull) {
   auto life = RunLife([] {
-    EXPECT_EQ(PUTSTO(::open("/dev/full", O_WRONLY)), 0);
+    int full = ::open("/dev/full", O_WRONLY);
+    for (const OutputCase &c : OUTPUTS)
+      EXPECT_EQ(ONSTDOUT(full, c.write), Y_EDISKFULL) << c.name;
+    PC_FAULT filling;
+    filling.OP = PC_OP::WRITE;
+    filling.ERROR = ENOSPC;
+    filling.PARTIAL = 2;
+    PC_INJECT(filling);
+    EXPECT_EQ(Y_PUTS("abc"), Y_EDISKFULL);
+    PC_CLEARFAULTS();
     return INT{0};
   });
   EXPECT_EQ(life.exitCode, 0);
+  EXPECT_EQ(life.out, "ab");
 }
 
 // ---- Lines as DOS delivers them

@@ -191,6 +191,53 @@ TEST(BigFiles, AWorksheetAtTheirStartIsRepaired) {
   }
 }
 
+// Without an end record the tool cuts nothing at all: not even a cut that
+// would leave the size as it is reaches the disk (every cut fails here).
+TEST(NoEndRecord, FileIsNotCut) {
+  TempDir dir;
+  const std::string sheet = BOF + CELL + CELL;
+  WriteFile(dir / "SHEET.WK1", sheet);
+  ktest::KarvoRun run =
+      ktest::RunKarvo(dir.path(), {"sheet"}, {{"YPC_FAULT", "truncate:EIO"}});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFile(dir / "SHEET.WK1"), sheet);
+}
+
+// Another program appends whole records while the tool scans a worksheet
+// without an end record: every record appended is kept.
+TEST(NoEndRecord, RecordsAppendedDuringTheRunAreKept) {
+  TempDir dir;
+  const std::string path = dir / "SHEET.WK1";
+  std::string sheet = BOF;
+  for (int i = 0; i < 100000; ++i)
+    sheet += CELL;
+  WriteFile(path, sheet);
+  int appender = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(appender, 0);
+  ASSERT_GE(nothing, 0);
+  pid_t pid = ktest::StartKarvo(dir.path(), {"sheet"}, {}, nothing, nothing);
+  std::size_t appended = 0;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    ASSERT_EQ(::write(appender, CELL.data(), CELL.size()),
+              static_cast<ssize_t>(CELL.size()));
+    ++appended;
+  }
+  ::close(appender);
+  ::close(nothing);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string expected = sheet;
+  for (std::size_t i = 0; i < appended; ++i)
+    expected += CELL;
+  const std::string after = ReadFile(path);
+  EXPECT_TRUE(after == expected)
+      << after.size() << " bytes left of " << expected.size() << ", with "
+      << appended << " records appended";
+}
+
 struct NameCase {
   const char *what;
   std::vector<std::string> args;
@@ -233,6 +280,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "ABCDEFGHI.WK1",
                  1,
                  Failed("Invalid file name", "Parsing file name")},
+        NameCase{"a drive that does not exist",
+                 {"q:data"},
+                 "DATA.WK1",
+                 1,
+                 Failed("Device does not exist", "Parsing file name")},
         NameCase{"missing file",
                  {"NOSUCH"},
                  nullptr,

@@ -37,21 +37,21 @@ UINT LISTEND() {
   return at;
 }
 
-// The first entry at or after `start` whose name matches the pattern. The
-// empty entry, and a text without "=" copied from the operating system, end
-// the search.
+// The first entry at or after `start` whose name matches the pattern; the
+// empty entry ends the list. A text without "=" copied from the operating
+// system has no name and is passed over, so that the entries behind it,
+// and those that a set appends, can be found.
 bool ENVFIND(const TEXT *pattern, INT length, UINT start, ENTRY *found) {
   if (length < 0 || start > LISTEND())
     return false;
-  for (UINT at = start;; at = NEXTENTRY(at)) {
+  for (UINT at = start; ENVVARS[at]; at = NEXTENTRY(at)) {
     INT namen = Y_SLOC(ENVVARS + at, '=');
-    if (namen < 0)
-      return false;
-    if (Y_BMATCHI(ENVVARS + at, namen, pattern, length)) {
+    if (namen >= 0 && Y_BMATCHI(ENVVARS + at, namen, pattern, length)) {
       *found = {at, namen};
       return true;
     }
   }
+  return false;
 }
 
 const TEXT *STOREDVALUE(const ENTRY &e) { return ENVVARS + e.AT + e.NAMEN + 1; }

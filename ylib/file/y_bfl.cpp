@@ -12,7 +12,7 @@ struct Y_PACKED BFLREC {
   UWORD OMODE;  // the open-mode word; open mode 4 adds write access
   INT DOSHAND;  // the DOS file handle
   LONG CURPOS;  // position of the next read or write
-  LONG FILELEN; // length of the file as the device keeps it
+  LONG FILELEN; // length of the file, taken again from DOS before it grows
 };
 
 PC_ISR OLDINT24;
@@ -60,6 +60,14 @@ void BFLSETPOS(BFLREC *r, LONG position) {
   if (MOVEPOINTER(r->DOSHAND, FROMSTART, position, &reached) != 0)
     Y_PANIC(Y_PANIC_SEEK);
   r->CURPOS = position;
+}
+
+// The file's length as DOS has it; the DOS file pointer is left at the end.
+LONG DOSLENGTH(INT dosHandle) {
+  LONG length = 0;
+  if (MOVEPOINTER(dosHandle, FROMEND, 0, &length) != 0)
+    Y_PANIC(Y_PANIC_FILESIZE);
+  return length;
 }
 
 INT OPENEXISTING(const TEXT *dosName, UBYTE access, INT *dosHandle) {
@@ -121,11 +129,8 @@ INT OPENFILE(BFLREC *r, const TEXT *dosName, UWORD mode) {
   if (err != 0)
     return err;
   r->DOSHAND = dosHandle;
-  LONG length = 0;
-  if (MOVEPOINTER(dosHandle, FROMEND, 0, &length) != 0)
-    Y_PANIC(Y_PANIC_FILESIZE);
-  r->FILELEN = length;
-  r->CURPOS = length;
+  r->FILELEN = DOSLENGTH(dosHandle);
+  r->CURPOS = r->FILELEN;
   if ((mode & Y_OMMODES) == Y_OMOPEN)
     BFLSETPOS(r, 0);
   return 0;
@@ -252,11 +257,23 @@ INT WRITEDOS(INT dosHandle, const void *buffer, UINT count, UINT *written) {
   return err;
 }
 
+// Another handle or program may have changed the file's length since the
+// device last looked: DOS's length replaces the one kept, and the DOS file
+// pointer goes back to the position.
+void TAKELENGTH(BFLREC *r) {
+  r->FILELEN = DOSLENGTH(r->DOSHAND);
+  BFLSETPOS(r, r->CURPOS);
+}
+
 INT BFLWRITE(BFLREC *r, const TEXT *buffer, INT count) {
   if (!WRITABLE(r))
     return Y_EREADONLY;
+  if (count < 0)
+    return Y_EARGS;
   if (count == 0)
     return 0;
+  if (r->CURPOS + count > r->FILELEN)
+    TAKELENGTH(r);
   UINT written = 0;
   INT err = WRITEDOS(r->DOSHAND, buffer, static_cast<UINT>(count), &written);
   if (err != 0)
@@ -298,13 +315,15 @@ INT BFLSEEK(BFLREC *r, INT mode, LONG *position) {
   return 0;
 }
 
-// A failed cut or extension leaves the position where it was, inside the
-// file as the device knows it.
+// Whether the file grows or is cut is decided on DOS's length, so that a
+// cut always cuts and an extension never overwrites bytes that another
+// handle wrote. A failed cut or extension leaves the position where it was.
 INT BFLSETEOF(BFLREC *r, LONG length) {
   if (!WRITABLE(r))
     return Y_EREADONLY;
   if (length < 0)
     return Y_EARGS;
+  TAKELENGTH(r);
   LONG old = r->CURPOS;
   static const TEXT FILLBYTE = 0x55;
   UINT written = 0;

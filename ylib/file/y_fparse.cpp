@@ -108,19 +108,37 @@ bool FNMERGE(MERGE &m) {
   return wild;
 }
 
-// How each part is completed: from the operating system's current setting
-// (with the longest form it may take and the error for a longer one) when
-// neither the name nor the default has it, and the flags that a wildcard in
-// it raises.
+INT GETDRIVE(TEXT *buffer);
+INT GETDIR(TEXT *buffer, UBYTE driveCode);
+
+constexpr UBYTE CURRENTDRIVECODE = 0; // 47h's drive code of the current drive
+
+// The current drive; the specification has no drive yet.
+INT CURRENTDRIVE(TEXT *buffer, const TEXT *) { return GETDRIVE(buffer); }
+
+// The current directory of the drive that the specification names (its
+// drive part is folded already); a drive part other than a letter and a
+// colon names no drive.
+INT CURRENTDIROF(TEXT *buffer, const TEXT *drive) {
+  UBYTE letter = static_cast<UBYTE>(drive[0]);
+  if (letter < 'A' || letter > 'Z' || drive[1] != ':')
+    return Y_ENODEV;
+  return GETDIR(buffer, static_cast<UBYTE>(letter - 'A' + 1));
+}
+
+// How each part is completed when neither the name nor the default has it:
+// from the operating system's current setting, given the drive part
+// already built (with the longest form it may take and the error for a
+// longer one); and the flags that a wildcard in it raises.
 struct PARTRULE {
-  INT (*CURRENT)(TEXT *buffer, INT mode);
+  INT (*CURRENT)(TEXT *buffer, const TEXT *drive);
   INT MOST;
   INT TOOLONG;
   UBYTE WILDFLAGS;
 };
 const PARTRULE PARTRULES[NPARTS] = {
-    {Y_DEFDEV, MOSTDRIVE, Y_ENODEV, 0},
-    {Y_DEFDIR, MOSTCURRENTDIR, Y_ENODIR, 0},
+    {CURRENTDRIVE, MOSTDRIVE, Y_ENODEV, 0},
+    {CURRENTDIROF, MOSTCURRENTDIR, Y_ENODIR, 0},
     {nullptr, 0, 0, Y_FWILD | Y_FWILDNAME},
     {nullptr, 0, 0, Y_FWILD | Y_FWILDEXT},
 };
@@ -155,8 +173,9 @@ INT FNBUILD(const TEXT *name, const TEXT *defaults, TEXT *out, UBYTE *lengths,
     m.CAND[FROMNAME].LEN = nameParts.LEN[part];
     m.CAND[FROMDEFAULT].LEN = defaultParts.LEN[part];
     m.CAND[FROMCURRENT] = {current, 0};
-    if (rule.CURRENT) {
-      if (INT err = rule.CURRENT(current, Y_DEFGET))
+    if (rule.CURRENT && nameParts.LEN[part] == 0 &&
+        defaultParts.LEN[part] == 0) {
+      if (INT err = rule.CURRENT(current, out))
         return err;
       m.CAND[FROMCURRENT].LEN = Y_SLEN(current);
       if (m.CAND[FROMCURRENT].LEN > rule.MOST)
@@ -213,7 +232,7 @@ void Y_FPARSEASYNC(const TEXT *name, const TEXT *defaults, TEXT *out,
 
 namespace {
 
-INT CURRENTDRIVE(UBYTE *drive) {
+INT DRIVENUMBER(UBYTE *drive) {
   Y_REGS r{};
   INT err = FILEDOS(0x19, r);
   *drive = static_cast<UBYTE>(r.AX);
@@ -222,7 +241,7 @@ INT CURRENTDRIVE(UBYTE *drive) {
 
 INT GETDRIVE(TEXT *buffer) {
   UBYTE drive;
-  if (INT err = CURRENTDRIVE(&drive))
+  if (INT err = DRIVENUMBER(&drive))
     return err;
   buffer[0] = static_cast<TEXT>('A' + drive);
   buffer[1] = ':';
@@ -240,23 +259,26 @@ INT SETDRIVE(TEXT *buffer) {
   r.DX = wanted;
   FILEDOS(0x0E, r);
   UBYTE drive;
-  if (CURRENTDRIVE(&drive) != 0 || drive != wanted)
+  if (DRIVENUMBER(&drive) != 0 || drive != wanted)
     return Y_ENODEV;
   return 0;
 }
 
-// DOS writes the path without its leading backslash, 64 bytes at most.
-INT GETDIR(TEXT *buffer) {
+// The current directory of a drive (47h's code: 0 the current drive, 1
+// A). DOS writes the path without its leading backslash, 64 bytes at most.
+INT GETDIR(TEXT *buffer, UBYTE driveCode) {
   buffer[0] = '\\';
   buffer[1] = 0;
   Y_REGS r{};
-  r.DX = 0; // the current drive
+  r.DX = driveCode;
   r.SI = Y_PTRARG(buffer + 1);
   INT err = FILEDOS(0x47, r);
   if (err == 0 && buffer[1] != 0)
     Y_SCAT(buffer, "\\");
   return err;
 }
+
+INT GETCURRENTDIR(TEXT *buffer) { return GETDIR(buffer, CURRENTDRIVECODE); }
 
 // A trailing backslash is cut, spaces behind it included, unless it is the
 // whole path (the root).
@@ -296,5 +318,5 @@ INT Y_DEFDEV(TEXT *buffer, INT mode) {
 }
 
 INT Y_DEFDIR(TEXT *buffer, INT mode) {
-  return BYMODE({GETDIR, SETDIR}, buffer, mode);
+  return BYMODE({GETCURRENTDIR, SETDIR}, buffer, mode);
 }

@@ -94,19 +94,41 @@ INT TXTREADLINE(TXTLAYER *t, TEXT *buffer, INT *length) {
   }
 }
 
-// The line goes to the layer below at its current position; the positions
-// advance whatever the write's result.
+// Moves the layer below to target (it stays inside the file and writes the
+// offset reached back) and drops the read-ahead: the next line is read or
+// written there.
+INT MOVEBELOW(TXTLAYER *t, LONG *target) {
+  if (INT err = Y_SEEK(BELOW(t), Y_SEEKSET, target))
+    return err;
+  t->NEXTPOS = *target;
+  t->READPTR = 0;
+  t->ENDPTR = 0;
+  return 0;
+}
+
+// After reads the layer below stands ahead by the unread rest of TXTBUF:
+// it is brought back behind the data read, and the read-ahead dropped.
+INT BACKBEHINDREAD(TXTLAYER *t) {
+  LONG behindRead = t->NEXTPOS;
+  return EMPTY(t) ? 0 : MOVEBELOW(t, &behindRead);
+}
+
+// The line lands right behind the data read or written so far; the
+// positions advance only when it was written.
 INT TXTWRITELINE(TXTLAYER *t, const TEXT *text, INT length) {
   if (length < 0 || length > Y_MAXLINE)
     return Y_EARGS;
+  if (INT err = BACKBEHINDREAD(t))
+    return err;
   TEXT line[Y_MAXLINE + 2];
   Y_BCPY(line, text, static_cast<UINT>(length));
   line[length] = static_cast<TEXT>(CR);
   line[length + 1] = static_cast<TEXT>(LF);
-  INT result = Y_WRITE(BELOW(t), line, static_cast<INT>(length + 2));
+  if (INT err = Y_WRITE(BELOW(t), line, static_cast<INT>(length + 2)))
+    return err;
   t->LINEPOS = t->NEXTPOS;
   t->NEXTPOS = t->NEXTPOS + length + 2;
-  return result;
+  return 0;
 }
 
 // A move lands where the binary device puts it: inside the file.
@@ -118,22 +140,20 @@ INT TXTSEEK(TXTLAYER *t, INT mode, LONG *position) {
   if (mode != Y_TXTMOVE && mode != Y_TXTREWIND)
     return Y_EBADOP;
   LONG target = mode == Y_TXTMOVE ? *position : 0;
-  if (INT err = Y_SEEK(BELOW(t), Y_SEEKSET, &target))
+  if (INT err = MOVEBELOW(t, &target))
     return err;
-  t->NEXTPOS = target;
   t->LINEPOS = target;
   if (mode == Y_TXTMOVE)
     *position = target;
-  t->READPTR = 0;
-  t->ENDPTR = 0;
   return 0;
 }
 
-// The layers below are closed first; the layer's record is its own to free.
+// The layers below are closed first, and their close's result is the
+// layer's; the layer's record is its own to free, whatever that result.
 INT TXTCLOSE(TXTLAYER *t) {
-  Y_CLOSE(BELOW(t));
+  INT result = Y_CLOSE(BELOW(t));
   Y_FREE(t);
-  return 0;
+  return result;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "screen/y_screen.h"
 
 #include "io/y_io.h"
+#include "mem/y_mem.h"
 #include "msdos/y_msdos.h"
 #include "str/y_str.h"
 #include "text/y_text.h"
@@ -21,15 +22,17 @@ constexpr TEXT BACKSPACE = '\b';
 const TEXT ENDOFLINE[] = "\r\n";
 const TEXT ERASE[] = "\b \b";
 
-// Every console output: 0, or the error code of the DOS write. The count
-// that DOS reports written is not looked at.
+// Every console output: 0, the error code of the DOS write, or -37 when
+// DOS took only part of the bytes (standard output on a full disk).
 INT CONOUT(const TEXT *buffer, UINT count) {
   Y_REGS r{};
   r.AX = DOSWRITE;
   r.BX = STDOUT;
   r.CX = count;
   r.DX = Y_PTRARG(buffer);
-  return Y_INTMS(&r, &r);
+  if (INT err = Y_INTMS(&r, &r))
+    return err;
+  return static_cast<UINT>(r.AX) < count ? Y_EDISKFULL : 0;
 }
 
 // Reads up to `count` bytes of standard input; the count read (never more
