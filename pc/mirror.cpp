@@ -1,8 +1,8 @@
 // The terminal mirror: when standard output is a terminal, the screen's
 // video memory is shown there as the PC's monitor would show it. Screen row
 // y stands on terminal row y + OFFSET; at start the terminal's cursor row is
-// the BIOS cursor row, and the rows above it (cells of code 0 and attribute
-// 0) keep what the terminal showed. Frames are drawn at a bounded rate from
+// the BIOS cursor row, and the rows above it (cells of PC_KEPTCODE in
+// PC_KEPTATTR) keep what the terminal showed until the program writes there. Frames are drawn at a bounded rate from
 // the stand-in's entry points, each as one write of the cells that changed;
 // a whole-screen scroll is followed with the terminal's own scroll so that
 // the lines above move with it.
@@ -38,7 +38,7 @@ constexpr UWORD OFFSCREEN = CELLS; // cursor locations that show no cursor
 // Glyph, foreground, background and flags in one word, so that cells that
 // look the same compare equal (a blank's foreground does not show).
 typedef std::uint32_t Look;
-constexpr Look TRANSPARENT = 0xFFFFFFFF; // code 0, attribute 0
+constexpr Look TRANSPARENT = 0xFFFFFFFF; // the terminal's own text
 constexpr UBYTE DEFAULTCOLOUR = 16;      // the terminal's own colour
 enum : UBYTE { BOLD = 1, UNDERLINE = 2, BLINK = 4, REVERSE = 8 };
 
@@ -71,6 +71,7 @@ Style COLOURSTYLE(UBYTE attr, bool blink) {
     else
       bg |= 0x08;
   }
+  s.INVISIBLE = fg == bg; // the glyph is drawn in its background's colour
   if ((fg & 0x07) == 0 && bg == 0x07) {
     s.FLAGS |= REVERSE | ((fg & 0x08) ? BOLD : 0);
     return s;
@@ -106,7 +107,7 @@ bool BLANKGLYPH(UBYTE code) {
 }
 
 Look LOOKOF(UBYTE code, UBYTE attr, bool mono, bool blink) {
-  if (code == 0 && attr == 0)
+  if (code == PC_KEPTCODE && attr == PC_KEPTATTR)
     return TRANSPARENT;
   Style s = mono ? MONOSTYLE(attr, blink) : COLOURSTYLE(attr, blink);
   if (s.INVISIBLE || BLANKGLYPH(code)) {
@@ -323,10 +324,18 @@ void SHOWTERMCURSOR(bool show) {
   CURSORHIDDEN = !show;
 }
 
+// Line feeds in the terminal's own colours: a terminal fills the lines that
+// a scroll brings in with the background in effect, and the mirror takes
+// them to be blank.
+void LINEFEEDS(int n) {
+  SETPEN(PLAIN);
+  OUT.append(static_cast<std::size_t>(n), '\n');
+}
+
 // Line feeds on the bottom row scroll the whole terminal up by n.
 void SCROLLTERMINAL(int n) {
   MOVETO(TERM.HEIGHT - 1, 0);
-  OUT.append(static_cast<std::size_t>(n), '\n');
+  LINEFEEDS(n);
   OFFSET -= n;
 }
 
@@ -401,12 +410,12 @@ void FOLLOWSCROLL(int k) {
   int bottom = std::min(PC_ROWS - 1 + OFFSET, TERM.HEIGHT - 1);
   if (bottom == TERM.HEIGHT - 1) {
     MOVETO(bottom, 0);
-    OUT.append(static_cast<std::size_t>(k), '\n');
+    LINEFEEDS(k);
   } else if (bottom >= 0) {
     OUT += "\x1b[1;" + std::to_string(bottom + 1) + "r";
     CURROW = CURCOL = -1;
     MOVETO(bottom, 0);
-    OUT.append(static_cast<std::size_t>(k), '\n');
+    LINEFEEDS(k);
     OUT += "\x1b[r";
     CURROW = CURCOL = -1;
   }

@@ -6,6 +6,7 @@
 #include "life.h"
 
 #include "io/y_io.h"
+#include "pc.h"
 #include "screen/y_screen.h"
 
 #include <gtest/gtest.h>
@@ -206,8 +207,10 @@ private:
     }
     if (TOP == 0)
       SCROLLBACK.push_back(Line(0));
+    Cell erased;
+    erased.PEN.BG = PEN.BG;
     SCREEN.erase(SCREEN.begin() + TOP);
-    SCREEN.insert(SCREEN.begin() + BOTTOM, std::vector<Cell>(COLS));
+    SCREEN.insert(SCREEN.begin() + BOTTOM, std::vector<Cell>(COLS, erased));
   }
 
   std::vector<int> NUMBERS() const {
@@ -525,6 +528,83 @@ TEST(Mirror, TerminalThatDoesNotAnswerIsTakenAsStandingOnItsLastRow) {
     WRITE(h, "hello");
   });
   EXPECT_EQ(t.AllLines(), CONCAT(NUMBERED("line ", 23), {"hello", ""}));
+}
+
+// ---- Cells written straight into video memory ------------------------------
+struct Written {
+  int ROW, COL;
+  std::string TEXT;
+  UBYTE ATTR;
+};
+
+void POKE(const std::vector<Written> &runs) {
+  auto *page = static_cast<UBYTE *>(PC_REALPTR(0xB800, 0, 4000));
+  for (const Written &r : runs)
+    for (std::size_t i = 0; i < r.TEXT.size(); ++i) {
+      UBYTE *cell = page + 2 * (r.ROW * 80 + r.COL + i);
+      cell[0] = static_cast<UBYTE>(r.TEXT[i]);
+      cell[1] = r.ATTR;
+    }
+}
+
+std::vector<Written> EVERYROW(const std::string &text, UBYTE attr) {
+  std::vector<Written> runs;
+  for (int y = 0; y < 25; ++y)
+    runs.push_back({y, 0, text, attr});
+  return runs;
+}
+
+// The terminal afterwards shows the PC's screen: its first lines as listed,
+// and from column PLAINFROM on of every row the terminal's own background.
+TEST(Mirror, ShowsWhatThePcShows) {
+  struct Case {
+    const char *name;
+    int rows, cols;
+    std::vector<std::string> before; // the terminal's lines, cursor below
+    std::vector<Written> runs;
+    std::vector<std::string> lines;
+    int plainFrom;
+  };
+  const Case cases[] = {
+      {"glyph in its background's colour is hidden",
+       24,
+       80,
+       {},
+       {{0, 0, "A", 0x00},
+        {0, 1, "B", 0x80},
+        {0, 2, "C", 0x77},
+        {0, 3, "D", 0xF7},
+        {0, 4, "E", 0x11},
+        {0, 5, "F", 0x4C},
+        {0, 6, "G", 0x07}},
+       {"     FG"},
+       7},
+      {"00h in 00h blanks the terminal's own line",
+       24,
+       80,
+       {"$ earlier line", "$ karvo x"},
+       {{0, 0, std::string(5, '\0'), 0x00}},
+       {"     lier line", "$ karvo x", ""},
+       0},
+      {"a scroll of a short terminal brings in no colour",
+       24,
+       100,
+       NUMBERED("line ", 23),
+       EVERYROW(std::string(64, 'x'), 0x1F),
+       CONCAT(std::vector<std::string>(23, std::string(64, 'x')), {""}),
+       64},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Terminal t(c.rows, c.cols);
+    t.Show(c.before, static_cast<int>(c.before.size()));
+    t.Run([&] { POKE(c.runs); });
+    for (std::size_t r = 0; r < c.lines.size(); ++r)
+      EXPECT_EQ(t.Line(static_cast<int>(r)), c.lines[r]) << "row " << r;
+    for (int r = 0; r < c.rows; ++r)
+      for (int col = c.plainFrom; col < c.cols; ++col)
+        EXPECT_EQ(t.SCREEN[r][col].PEN.BG, -1) << "row " << r << " col " << col;
+  }
 }
 
 // ---- Without a terminal ----------------------------------------------------
