@@ -2,10 +2,11 @@
 // video memory is shown there as the PC's monitor would show it. Screen row
 // y stands on terminal row y + OFFSET; at start the terminal's cursor row is
 // the BIOS cursor row, and the rows above it (cells of PC_KEPTCODE in
-// PC_KEPTATTR) keep what the terminal showed until the program writes there. Frames are drawn at a bounded rate from
-// the stand-in's entry points, each as one write of the cells that changed;
-// a whole-screen scroll is followed with the terminal's own scroll so that
-// the lines above move with it.
+// PC_KEPTATTR) keep what the terminal showed until the program writes there.
+// Frames are drawn at a bounded rate from the stand-in's entry points, each as
+// one write of the cells that changed; a whole-screen scroll is followed with
+// the terminal's own scroll so that the lines above move with it.
+#include "mirror.h"
 #include "dos_handles.h"
 #include "dosfs.h"
 #include "pc_internal.h"
@@ -15,12 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 unsigned MIRROR_COUNTDOWN = ~0u;
@@ -30,7 +26,6 @@ namespace {
 constexpr long FRAMENS = 30'000'000;   // at most one frame in 30 ms
 constexpr unsigned POLLSPERCLOCK = 64; // polls between looks at the clock
 constexpr unsigned IDLE = ~0u;         // the countdown when nothing is shown
-constexpr int ANSWERMS = 200; // how long the terminal may take to answer
 constexpr int CELLS = PC_COLUMNS * PC_ROWS;
 constexpr UWORD OFFSCREEN = CELLS; // cursor locations that show no cursor
 
@@ -149,14 +144,7 @@ void BUILDGLYPHS() {
                     : CP850_TOUTF8(std::string(1, static_cast<char>(c)));
 }
 
-// ---- The terminal ----------------------------------------------------------
-struct Terminal {
-  int FD = -1; // standard output, a terminal
-  int IN = -1; // the same terminal opened for reading its answers
-  int HEIGHT = 24, WIDTH = 80;
-};
-Terminal TERM;
-
+// ---- The drawing's state ---------------------------------------------------
 MIRROR_ORIGIN ORIGIN;
 int OFFSET;        // terminal row of screen row 0
 int EPOCHTOP;      // top screen row of what is drawn since the last anchor
@@ -173,107 +161,25 @@ std::string OUT;              // bytes of the frame being built
 int CURROW = -1, CURCOL = -1; // the terminal's cursor after OUT; -1: unknown
 Look PEN = PLAIN;             // the style in effect after OUT
 
-long long NOWNS() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
-}
-
-bool WRITEALL(int fd, const char *p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR)
-      continue;
-    if (w <= 0)
-      return false;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
+void UPDATERESTORE();
 
 // A terminal that takes no more output is no longer mirrored.
 void FLUSH() {
   if (OUT.empty())
     return;
-  if (!WRITEALL(TERM.FD, OUT.data(), OUT.size())) {
-    TERM.FD = -1;
+  if (!MIRROR_WRITEALL(MIRROR_TERM.FD, OUT.data(), OUT.size())) {
+    MIRROR_TERM.FD = -1;
     MIRROR_COUNTDOWN = IDLE;
   }
   EMITTED = true;
   OUT.clear();
-}
-
-void READSIZE() {
-  winsize ws{};
-  if (::ioctl(TERM.FD, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 &&
-      ws.ws_col > 0) {
-    TERM.HEIGHT = ws.ws_row;
-    TERM.WIDTH = ws.ws_col;
-  }
-}
-
-// Parses a cursor position report ESC [ row ; column R at the end of text.
-bool PARSEREPORT(const std::string &text, int &row, int &column) {
-  std::size_t esc = text.rfind("\x1b[");
-  if (esc == text.npos)
-    return false;
-  char end = 0;
-  return std::sscanf(text.c_str() + esc, "\x1b[%d;%d%c", &row, &column, &end) ==
-             3 &&
-         end == 'R' && row > 0 && column > 0;
-}
-
-bool READREPORT(int fd, int &row, int &column) {
-  std::string answer;
-  long long deadline = NOWNS() + ANSWERMS * 1'000'000LL;
-  for (;;) {
-    long long left = (deadline - NOWNS()) / 1'000'000;
-    pollfd p{fd, POLLIN, 0};
-    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
-      return false;
-    char buf[64];
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0)
-      return false;
-    answer.append(buf, static_cast<std::size_t>(n));
-    if (answer.back() == 'R' && PARSEREPORT(answer, row, column))
-      return true;
-  }
-}
-
-// Asks the terminal where its cursor stands (0-based). Not from the
-// background, where changing the terminal's modes would stop the process.
-bool QUERYCURSOR(int &row, int &column) {
-  int fd = TERM.IN;
-  if (fd < 0)
-    return false;
-  pid_t foreground = ::tcgetpgrp(fd);
-  if (foreground != -1 && foreground != ::getpgrp())
-    return false;
-  termios saved{};
-  if (::tcgetattr(fd, &saved) != 0)
-    return false;
-  termios raw = saved;
-  raw.c_lflag &= ~(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(fd, TCSANOW, &raw) != 0)
-    return false;
-  bool answered =
-      WRITEALL(TERM.FD, "\x1b[6n", 4) && READREPORT(fd, row, column);
-  ::tcsetattr(fd, TCSANOW, &saved);
-  if (!answered)
-    return false;
-  --row;
-  --column;
-  return true;
+  UPDATERESTORE();
 }
 
 // The terminal's row of the cursor; its bottom row when it does not say.
 int CURSORROWNOW() {
   int row = 0, column = 0;
-  return QUERYCURSOR(row, column) ? row : TERM.HEIGHT - 1;
+  return MIRROR_QUERYCURSOR(row, column) ? row : MIRROR_TERM.HEIGHT - 1;
 }
 
 // ---- Drawing ---------------------------------------------------------------
@@ -314,7 +220,7 @@ void PUTCELL(int row, int column, Look look) {
   SETPEN(look);
   OUT += look == TRANSPARENT ? " " : GLYPHS[GLYPHOF(look)];
   // At the last column the terminal waits to wrap: position unknown.
-  CURCOL = column + 1 < TERM.WIDTH ? column + 1 : -1;
+  CURCOL = column + 1 < MIRROR_TERM.WIDTH ? column + 1 : -1;
 }
 
 void SHOWTERMCURSOR(bool show) {
@@ -334,7 +240,7 @@ void LINEFEEDS(int n) {
 
 // Line feeds on the bottom row scroll the whole terminal up by n.
 void SCROLLTERMINAL(int n) {
-  MOVETO(TERM.HEIGHT - 1, 0);
+  MOVETO(MIRROR_TERM.HEIGHT - 1, 0);
   LINEFEEDS(n);
   OFFSET -= n;
 }
@@ -343,9 +249,9 @@ void SCROLLTERMINAL(int n) {
 // when the row lies below its bottom; its terminal row.
 int REVEAL(int y) {
   int t = y + OFFSET;
-  if (t >= TERM.HEIGHT) {
-    SCROLLTERMINAL(t - TERM.HEIGHT + 1);
-    t = TERM.HEIGHT - 1;
+  if (t >= MIRROR_TERM.HEIGHT) {
+    SCROLLTERMINAL(t - MIRROR_TERM.HEIGHT + 1);
+    t = MIRROR_TERM.HEIGHT - 1;
   }
   return t;
 }
@@ -407,8 +313,8 @@ int SCROLLOF(const Look *now) {
 // bottom row, as the screen's content moved: the lines above the screen go
 // with it.
 void FOLLOWSCROLL(int k) {
-  int bottom = std::min(PC_ROWS - 1 + OFFSET, TERM.HEIGHT - 1);
-  if (bottom == TERM.HEIGHT - 1) {
+  int bottom = std::min(PC_ROWS - 1 + OFFSET, MIRROR_TERM.HEIGHT - 1);
+  if (bottom == MIRROR_TERM.HEIGHT - 1) {
     MOVETO(bottom, 0);
     LINEFEEDS(k);
   } else if (bottom >= 0) {
@@ -442,7 +348,7 @@ void REANCHOR(int firstChanged) {
 }
 
 void DRAWROWS(const Look *now) {
-  int columns = std::min(PC_COLUMNS, TERM.WIDTH);
+  int columns = std::min(PC_COLUMNS, MIRROR_TERM.WIDTH);
   for (int y = 0; y < PC_ROWS; ++y) {
     const Look *row = now + y * PC_COLUMNS;
     Look *shown = SHOWN + y * PC_COLUMNS;
@@ -462,7 +368,7 @@ void PLACECURSOR(UWORD location) {
   int t = REVEAL(location / PC_COLUMNS);
   if (t < 0)
     return;
-  MOVETO(t, std::min(location % PC_COLUMNS, TERM.WIDTH - 1));
+  MOVETO(t, std::min(location % PC_COLUMNS, MIRROR_TERM.WIDTH - 1));
   SHOWTERMCURSOR(true);
 }
 
@@ -475,7 +381,7 @@ void FRAME() {
   const UBYTE *page = VIDEO_PAGE();
   UWORD cursor = VIDEO_CURSOR();
   bool blink = VIDEO_BLINK();
-  if (TERM.FD < 0 || !CHANGED(page, cursor, blink))
+  if (MIRROR_TERM.FD < 0 || !CHANGED(page, cursor, blink))
     return;
   std::memcpy(RAW, page, PC_PAGEBYTES);
   RAWCURSOR = cursor;
@@ -485,7 +391,7 @@ void FRAME() {
   int first = FIRSTCHANGEDROW(now);
   if (ANCHORLOST && first < 0)
     return; // the cursor alone moved: it stays behind the other text
-  READSIZE();
+  MIRROR_READSIZE();
   bool reanchored = ANCHORLOST;
   if (reanchored)
     REANCHOR(first);
@@ -508,20 +414,26 @@ int LASTINKEDROW() {
   return -1;
 }
 
-// Puts the terminal's cursor at the start of the line below the last line
-// drawn (or of the cursor's row, when that is lower), so that what follows
-// overwrites nothing.
-void PLACEBELOW() {
-  FRAME();
-  if (TERM.FD < 0 || ANCHORLOST)
-    return;
+// The screen row below the last line drawn (or the cursor's row, when that
+// is lower), where what follows the drawing overwrites nothing; -1 when the
+// terminal's cursor is to stay where it is.
+int BELOWROW() {
+  if (MIRROR_TERM.FD < 0 || ANCHORLOST)
+    return -1;
   int cursorRow = RAWCURSOR < OFFSCREEN ? RAWCURSOR / PC_COLUMNS : -1;
   int target = std::max({LASTINKEDROW() + 1, cursorRow, EPOCHTOP});
-  if (!EMITTED && target == ORIGIN.ROW)
+  return !EMITTED && target == ORIGIN.ROW ? -1 : target;
+}
+
+// Puts the terminal's cursor at the start of the row below the drawing.
+void PLACEBELOW() {
+  FRAME();
+  int target = BELOWROW();
+  if (target < 0)
     return;
   int t = target + OFFSET;
-  if (t >= TERM.HEIGHT)
-    SCROLLTERMINAL(t - TERM.HEIGHT + 1);
+  if (t >= MIRROR_TERM.HEIGHT)
+    SCROLLTERMINAL(t - MIRROR_TERM.HEIGHT + 1);
   else
     MOVETO(std::max(t, 0), 0);
   SETPEN(PLAIN);
@@ -529,12 +441,27 @@ void PLACEBELOW() {
   FLUSH();
 }
 
+// What a signal that ends the process now writes to the terminal: what
+// PLACEBELOW would, for the drawing as it stands.
+void UPDATERESTORE() {
+  if (!EMITTED)
+    return;
+  std::string bytes = "\x1b[0m";
+  if (int target = BELOWROW(); target >= 0) {
+    int t = std::max(target + OFFSET, 0), bottom = MIRROR_TERM.HEIGHT - 1;
+    bytes += "\x1b[" + std::to_string(std::min(t, bottom) + 1) + ";1H";
+    bytes.append(static_cast<std::size_t>(std::max(t - bottom, 0)), '\n');
+  }
+  MIRROR_SETRESTORE(bytes + "\x1b[?25h");
+}
+
 void BEFOREOUTPUT() {
-  if (TERM.FD < 0)
+  if (MIRROR_TERM.FD < 0)
     return;
   PLACEBELOW();
   ANCHORLOST = true;
   CURROW = CURCOL = -1;
+  UPDATERESTORE();
 }
 
 // ---- The screen as text -----------------------------------------------------
@@ -564,7 +491,7 @@ void DUMPSCREEN() {
 }
 
 void SHUTDOWN() {
-  if (TERM.FD >= 0)
+  if (MIRROR_TERM.FD >= 0)
     PLACEBELOW();
   DUMPSCREEN();
 }
@@ -572,15 +499,11 @@ void SHUTDOWN() {
 } // namespace
 
 MIRROR_ORIGIN MIRROR_OPEN() {
-  if (!::isatty(1))
+  if (!MIRROR_OPENTERMINAL())
     return {0, 0};
-  TERM.FD = 1;
-  if (const char *name = ::ttyname(1))
-    TERM.IN = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  READSIZE();
   int row = 0, column = 0;
-  if (!QUERYCURSOR(row, column)) {
-    row = TERM.HEIGHT - 1; // the likeliest place of a shell's cursor
+  if (!MIRROR_QUERYCURSOR(row, column)) {
+    row = MIRROR_TERM.HEIGHT - 1; // the likeliest place of a shell's cursor
     column = 0;
   }
   ORIGIN = {static_cast<UBYTE>(std::min(row, PC_ROWS - 1)),
@@ -591,11 +514,11 @@ MIRROR_ORIGIN MIRROR_OPEN() {
 
 void MIRROR_START() {
   bool dump = !PC_CONFIG().SCREENDUMP.empty();
-  if (TERM.FD < 0 && !dump)
+  if (MIRROR_TERM.FD < 0 && !dump)
     return;
   BUILDGLYPHS();
   PC_ONSHUTDOWN(SHUTDOWN);
-  if (TERM.FD < 0)
+  if (MIRROR_TERM.FD < 0)
     return;
   const UBYTE *page = VIDEO_PAGE();
   std::memcpy(RAW, page, PC_PAGEBYTES);
@@ -607,10 +530,10 @@ void MIRROR_START() {
 }
 
 void MIRROR_TICK() {
-  MIRROR_COUNTDOWN = TERM.FD >= 0 ? POLLSPERCLOCK : IDLE;
-  if (TERM.FD < 0)
+  MIRROR_COUNTDOWN = MIRROR_TERM.FD >= 0 ? POLLSPERCLOCK : IDLE;
+  if (MIRROR_TERM.FD < 0)
     return;
-  long long now = NOWNS();
+  long long now = MIRROR_NOWNS();
   if (now - LASTFRAME < FRAMENS)
     return;
   LASTFRAME = now;
@@ -619,7 +542,7 @@ void MIRROR_TICK() {
 
 // The bell rings with the screen as it stands.
 void MIRROR_BELL() {
-  if (TERM.FD < 0)
+  if (MIRROR_TERM.FD < 0)
     return;
   FRAME();
   OUT += '\a';

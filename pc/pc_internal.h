@@ -117,6 +117,11 @@ MIRROR_ORIGIN MIRROR_OPEN();
 // starts showing the program's changes.
 void MIRROR_START();
 void MIRROR_BELL();
+// Keys typed while the mirror asked the terminal where its cursor stands
+// that could not be put back into the terminal's input: the first `count`
+// of them for a console read from host descriptor `fd` when that is the
+// same terminal, their count returned; 0 when there are none.
+UWORD MIRROR_TYPEAHEAD(int fd, UBYTE *out, UWORD count);
 // The stand-in's entry points (the ports decoded out of line, interrupts,
 // busy-wait turns) poll the mirror (MIRROR_POLL, in pc.h); only every so
 // many polls look at the clock.

@@ -586,13 +586,9 @@ TEST(Mirror, ShowsWhatThePcShows) {
        {{0, 0, std::string(5, '\0'), 0x00}},
        {"     lier line", "$ karvo x", ""},
        0},
-      {"a scroll of a short terminal brings in no colour",
-       24,
-       100,
-       NUMBERED("line ", 23),
-       EVERYROW(std::string(64, 'x'), 0x1F),
-       CONCAT(std::vector<std::string>(23, std::string(64, 'x')), {""}),
-       64},
+      {"a scroll of a short terminal brings in no colour", 24, 100,
+       NUMBERED("line ", 23), EVERYROW(std::string(64, 'x'), 0x1F),
+       CONCAT(std::vector<std::string>(23, std::string(64, 'x')), {""}), 64},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
