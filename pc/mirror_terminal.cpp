@@ -72,25 +72,37 @@ void CATCHSIGNALS() {
 // Keys that arrived with an answer and could not be put back.
 std::string TYPEAHEAD;
 
-// A cursor position report ESC [ row ; column R at the end of text, each
-// number within the terminal's size; its start in `at`.
-bool PARSEREPORT(const std::string &text, int &row, int &column,
-                 std::size_t &at) {
-  at = text.rfind("\x1b[");
-  if (at == text.npos || text.back() != 'R')
-    return false;
-  const char *p = text.data() + at + 2, *end = text.data() + text.size() - 1;
-  auto [rowEnd, rowError] = std::from_chars(p, end, row);
-  if (rowError != std::errc{} || rowEnd == end || *rowEnd != ';')
-    return false;
-  auto [columnEnd, columnError] = std::from_chars(rowEnd + 1, end, column);
-  return columnError == std::errc{} && columnEnd == end && row >= 1 &&
+bool DIGITS(const char *&p, const char *end) {
+  const char *start = p;
+  while (p < end && *p >= '0' && *p <= '9')
+    ++p;
+  return p > start;
+}
+
+// Where a cursor position report ESC [ row ; column R ends the text, its
+// start; npos when the text does not end so.
+std::size_t REPORTAT(const std::string &text) {
+  std::size_t at = text.rfind("\x1b[");
+  if (at == text.npos)
+    return at;
+  const char *p = text.data() + at + 2, *end = text.data() + text.size();
+  bool report = DIGITS(p, end) && p < end && *p++ == ';' && DIGITS(p, end) &&
+                p + 1 == end && *p == 'R';
+  return report ? at : text.npos;
+}
+
+// The report's numbers, when they fit the terminal's size.
+bool FITS(const std::string &report, int &row, int &column) {
+  const char *p = report.data() + 2, *end = report.data() + report.size();
+  auto [semicolon, rowError] = std::from_chars(p, end, row);
+  auto [r, columnError] = std::from_chars(semicolon + 1, end, column);
+  return rowError == std::errc{} && columnError == std::errc{} && row >= 1 &&
          row <= MIRROR_TERM.HEIGHT && column >= 1 &&
          column <= MIRROR_TERM.WIDTH;
 }
 
 // Reads the answer; what came before it (or everything, when none came in
-// time) goes to `typed`.
+// time) goes to `typed`. An answer that does not fit the terminal is none.
 bool READREPORT(int fd, int &row, int &column, std::string &typed) {
   std::string answer;
   long long deadline = MIRROR_NOWNS() + ANSWERMS * 1'000'000LL;
@@ -105,10 +117,9 @@ bool READREPORT(int fd, int &row, int &column, std::string &typed) {
       return false;
     }
     answer.append(buf, static_cast<std::size_t>(n));
-    std::size_t at = 0;
-    if (PARSEREPORT(answer, row, column, at)) {
+    if (std::size_t at = REPORTAT(answer); at != answer.npos) {
       typed = answer.substr(0, at);
-      return true;
+      return FITS(answer.substr(at), row, column);
     }
   }
 }

@@ -9,17 +9,20 @@
 #include "pc.h"
 #include "screen/y_screen.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -107,8 +110,11 @@ public:
     return all;
   }
 
+  Pen PENNOW() const { return PEN; }
+
   const int ROWS, COLS;
   bool ANSWERS = true; // replies to cursor position requests
+  std::string ANSWER;  // the reply, when not the cursor's true position
   std::vector<std::vector<Cell>> SCREEN;
   std::vector<std::string> SCROLLBACK;
   int ROW = 0, COL = 0;
@@ -276,8 +282,10 @@ private:
       return;
     case 'n':
       if (PARAMS == "6" && ANSWERS) {
-        std::string answer = "\x1b[" + std::to_string(ROW + 1) + ";" +
-                             std::to_string(COL + 1) + "R";
+        std::string answer = !ANSWER.empty()
+                                 ? ANSWER
+                                 : "\x1b[" + std::to_string(ROW + 1) + ";" +
+                                       std::to_string(COL + 1) + "R";
         (void)!::write(master, answer.data(), answer.size());
       }
       return;
@@ -528,6 +536,59 @@ TEST(Mirror, TerminalThatDoesNotAnswerIsTakenAsStandingOnItsLastRow) {
     WRITE(h, "hello");
   });
   EXPECT_EQ(t.AllLines(), CONCAT(NUMBERED("line ", 23), {"hello", ""}));
+}
+
+TEST(Mirror, AnswerOutsideTheTerminalIsTakenAsNone) {
+  for (const char *answer : {"\x1b[25;1R", "\x1b[10000;1R", "\x1b[5;81R",
+                             "\x1b[0;1R", "\x1b[99999999999;1R"}) {
+    SCOPED_TRACE(answer + 1);
+    Terminal t(24, 80);
+    t.ANSWER = answer;
+    t.Show(NUMBERED("line ", 23), 23);
+    t.Run([] {
+      EXPECT_EQ(Y_DYPOS, 23);
+      HANDLE h = OPENSCREEN();
+      WRITE(h, "hello");
+    });
+    EXPECT_EQ(t.AllLines(), CONCAT(NUMBERED("line ", 23), {"hello", ""}));
+  }
+}
+
+// A signal that ends the program puts the terminal's colours and cursor
+// right, with the cursor below the drawing, and then ends it as the signal
+// does.
+TEST(Mirror, SignalLeavesTheTerminalAsAtAnExit) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    Terminal t(24, 80);
+    t.Show({"$ karvo x"}, 1);
+    ::testing::TestPartResultArray failures;
+    {
+      ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
+          &failures);
+      t.Run([signal] {
+        HANDLE h = OPENSCREEN();
+        CONTROL(h, SCR_STYLE, 1);
+        CONTROL(h, SCR_CURSOR, 0);
+        WRITE(h, "drawn\r\nin colour\a"); // the bell draws the screen
+        rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::raise(signal);
+      });
+    }
+    bool ended = false;
+    for (int i = 0; i < failures.size(); ++i)
+      ended |= std::string(failures.GetTestPartResult(i).message())
+                   .find("crashed (signal " + std::to_string(signal) + ")") !=
+               std::string::npos;
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(t.Line(2), "in colour");
+    EXPECT_TRUE(t.VISIBLE);
+    EXPECT_EQ(t.ROW, 3);
+    EXPECT_EQ(t.COL, 0);
+    EXPECT_TRUE(t.PENNOW() == Pen{});
+  }
 }
 
 // ---- Cells written straight into video memory ------------------------------
