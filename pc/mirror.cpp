@@ -7,8 +7,6 @@
 // one write of the cells that changed; a whole-screen scroll is followed with
 // the terminal's own scroll so that the lines above move with it.
 #include "mirror.h"
-#include "dos_handles.h"
-#include "dosfs.h"
 #include "pc_internal.h"
 
 #include <algorithm>
@@ -17,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 unsigned MIRROR_COUNTDOWN = ~0u;
 
@@ -29,120 +26,10 @@ constexpr unsigned IDLE = ~0u;         // the countdown when nothing is shown
 constexpr int CELLS = PC_COLUMNS * PC_ROWS;
 constexpr UWORD OFFSCREEN = CELLS; // cursor locations that show no cursor
 
-// ---- Looks: a cell as the terminal shows it --------------------------------
-// Glyph, foreground, background and flags in one word, so that cells that
-// look the same compare equal (a blank's foreground does not show).
-typedef std::uint32_t Look;
-constexpr Look TRANSPARENT = 0xFFFFFFFF; // the terminal's own text
-constexpr UBYTE DEFAULTCOLOUR = 16;      // the terminal's own colour
-enum : UBYTE { BOLD = 1, UNDERLINE = 2, BLINK = 4, REVERSE = 8 };
-
-constexpr Look LOOK(UBYTE glyph, UBYTE fg, UBYTE bg, UBYTE flags) {
-  return glyph | fg << 8 | bg << 16 | static_cast<Look>(flags) << 24;
-}
-constexpr Look PLAIN = LOOK(' ', DEFAULTCOLOUR, DEFAULTCOLOUR, 0);
-UBYTE GLYPHOF(Look l) { return static_cast<UBYTE>(l); }
-UBYTE FGOF(Look l) { return static_cast<UBYTE>(l >> 8); }
-UBYTE BGOF(Look l) { return static_cast<UBYTE>(l >> 16); }
-UBYTE FLAGSOF(Look l) { return static_cast<UBYTE>(l >> 24); }
-Look STYLEOF(Look l) { return l == TRANSPARENT ? PLAIN : l & ~0xFFu; }
-
-struct Style {
-  UBYTE FG = DEFAULTCOLOUR, BG = DEFAULTCOLOUR, FLAGS = 0;
-  bool INVISIBLE = false;
-};
-
-// The colour adapter's black is the terminal's background and its light
-// grey (bright white: in bold) the terminal's foreground, so that the
-// normal, bright and reverse attributes read well whatever the terminal's
-// colours; the other colours are the terminal's sixteen.
-Style COLOURSTYLE(UBYTE attr, bool blink) {
-  Style s;
-  UBYTE fg = attr & 0x0F;
-  UBYTE bg = (attr >> 4) & 0x07;
-  if (attr & 0x80) {
-    if (blink)
-      s.FLAGS |= BLINK;
-    else
-      bg |= 0x08;
-  }
-  s.INVISIBLE = fg == bg; // the glyph is drawn in its background's colour
-  if ((fg & 0x07) == 0 && bg == 0x07) {
-    s.FLAGS |= REVERSE | ((fg & 0x08) ? BOLD : 0);
-    return s;
-  }
-  if (fg == 0x0F)
-    s.FLAGS |= BOLD;
-  else if (fg != 0x07)
-    s.FG = fg;
-  if (bg != 0)
-    s.BG = bg;
-  return s;
-}
-
-// The monochrome adapter knows normal, intensified, underlined, reverse and
-// invisible text.
-Style MONOSTYLE(UBYTE attr, bool blink) {
-  Style s;
-  if ((attr & 0x77) == 0x00)
-    s.INVISIBLE = true;
-  else if ((attr & 0x77) == 0x70)
-    s.FLAGS |= REVERSE;
-  else if ((attr & 0x07) == 0x01)
-    s.FLAGS |= UNDERLINE;
-  if (attr & 0x08)
-    s.FLAGS |= BOLD;
-  if ((attr & 0x80) && blink)
-    s.FLAGS |= BLINK;
-  return s;
-}
-
-bool BLANKGLYPH(UBYTE code) {
-  return code == 0x00 || code == ' ' || code == 0xFF;
-}
-
-Look LOOKOF(UBYTE code, UBYTE attr, bool mono, bool blink) {
-  if (code == PC_KEPTCODE && attr == PC_KEPTATTR)
-    return TRANSPARENT;
-  Style s = mono ? MONOSTYLE(attr, blink) : COLOURSTYLE(attr, blink);
-  if (s.INVISIBLE || BLANKGLYPH(code)) {
-    code = ' ';
-    s.FG = DEFAULTCOLOUR;
-    s.FLAGS &= ~(BOLD | BLINK);
-  }
-  return LOOK(code, s.FG, s.BG, s.FLAGS);
-}
-
-// A blank cell of either adapter: a space in the terminal's colours.
-constexpr Look BLANKLOOK = PLAIN;
-
-void LOOKS(const UBYTE *page, Look *out) {
-  bool mono = VIDEO_MONO(), blink = VIDEO_BLINK();
-  for (int i = 0; i < CELLS; ++i)
-    out[i] = LOOKOF(page[2 * i], page[2 * i + 1], mono, blink);
-}
-
-// Ordinary text, visibly: not blank and not the terminal's own.
-bool INKED(Look l) { return l != TRANSPARENT && l != BLANKLOOK; }
-
-// ---- Glyphs ----------------------------------------------------------------
-// Code page 850 shows its control codes as these symbols.
-const char *const CONTROLGLYPHS[32] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
-    "♂", "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
-    "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
-};
-const char *const DELETEGLYPH = "⌂";
-
-std::string GLYPHS[256]; // UTF-8 of each code
-
-void BUILDGLYPHS() {
-  for (int c = 0; c < 256; ++c)
-    GLYPHS[c] = c < 0x20 ? CONTROLGLYPHS[c]
-                : c == 0x7F
-                    ? DELETEGLYPH
-                    : CP850_TOUTF8(std::string(1, static_cast<char>(c)));
-}
+typedef MIRROR_LOOK Look;
+constexpr Look TRANSPARENT = MIRROR_KEPT;
+constexpr Look PLAIN = MIRROR_PLAIN;
+constexpr Look BLANKLOOK = MIRROR_PLAIN; // a blank cell of either adapter
 
 // ---- The drawing's state ---------------------------------------------------
 MIRROR_ORIGIN ORIGIN;
@@ -193,32 +80,17 @@ void MOVETO(int row, int column) {
 }
 
 void SETPEN(Look look) {
-  Look style = STYLEOF(look);
+  Look style = MIRROR_STYLEOF(look);
   if (style == PEN)
     return;
   PEN = style;
-  UBYTE flags = FLAGSOF(style), fg = FGOF(style), bg = BGOF(style);
-  static const int ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // from the PC's order
-  OUT += "\x1b[0";
-  if (flags & BOLD)
-    OUT += ";1";
-  if (flags & UNDERLINE)
-    OUT += ";4";
-  if (flags & BLINK)
-    OUT += ";5";
-  if (flags & REVERSE)
-    OUT += ";7";
-  if (fg != DEFAULTCOLOUR)
-    OUT += ';' + std::to_string((fg < 8 ? 30 : 90) + ANSI[fg & 7]);
-  if (bg != DEFAULTCOLOUR)
-    OUT += ';' + std::to_string((bg < 8 ? 40 : 100) + ANSI[bg & 7]);
-  OUT += "m";
+  OUT += MIRROR_SGR(style);
 }
 
 void PUTCELL(int row, int column, Look look) {
   MOVETO(row, column);
   SETPEN(look);
-  OUT += look == TRANSPARENT ? " " : GLYPHS[GLYPHOF(look)];
+  OUT += MIRROR_GLYPHOF(look);
   // At the last column the terminal waits to wrap: position unknown.
   CURCOL = column + 1 < MIRROR_TERM.WIDTH ? column + 1 : -1;
 }
@@ -387,7 +259,7 @@ void FRAME() {
   RAWCURSOR = cursor;
   RAWBLINK = blink;
   static Look now[CELLS];
-  LOOKS(page, now);
+  MIRROR_LOOKS(page, now);
   int first = FIRSTCHANGEDROW(now);
   if (ANCHORLOST && first < 0)
     return; // the cursor alone moved: it stays behind the other text
@@ -409,7 +281,7 @@ void FRAME() {
 int LASTINKEDROW() {
   for (int y = PC_ROWS - 1; y >= EPOCHTOP; --y)
     if (std::any_of(SHOWN + y * PC_COLUMNS, SHOWN + (y + 1) * PC_COLUMNS,
-                    INKED))
+                    MIRROR_INKED))
       return y;
   return -1;
 }
@@ -476,7 +348,7 @@ void DUMPSCREEN() {
   for (int y = 0; y < PC_ROWS; ++y) {
     std::string line;
     for (int x = 0; x < PC_COLUMNS; ++x)
-      line += GLYPHS[page[(y * PC_COLUMNS + x) * 2]];
+      line += MIRROR_GLYPH(page[(y * PC_COLUMNS + x) * 2]);
     line.erase(line.find_last_not_of(' ') + 1);
     text += line + "\n";
   }
@@ -516,7 +388,7 @@ void MIRROR_START() {
   bool dump = !PC_CONFIG().SCREENDUMP.empty();
   if (MIRROR_TERM.FD < 0 && !dump)
     return;
-  BUILDGLYPHS();
+  MIRROR_BUILDGLYPHS();
   PC_ONSHUTDOWN(SHUTDOWN);
   if (MIRROR_TERM.FD < 0)
     return;
@@ -524,7 +396,7 @@ void MIRROR_START() {
   std::memcpy(RAW, page, PC_PAGEBYTES);
   RAWCURSOR = VIDEO_CURSOR();
   RAWBLINK = VIDEO_BLINK();
-  LOOKS(page, SHOWN);
+  MIRROR_LOOKS(page, SHOWN);
   PC_BEFOREOUTPUT(BEFOREOUTPUT);
   MIRROR_COUNTDOWN = POLLSPERCLOCK;
 }
