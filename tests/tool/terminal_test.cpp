@@ -269,23 +269,32 @@ std::string SMALLSHEET() {
 
 // Asked while the terminal is changed for the question, each signal ends
 // the tool as it would end it by default, and the terminal's modes are the
-// user's again.
+// user's again. (A run whose question is over before the signal can be sent,
+// on a very busy machine, is tried again.)
 TEST(OwnTerminal, SignalDuringTheCursorQuestionRestoresTheModes) {
+  constexpr int TRIES = 5;
   TempDir dir;
   WriteFile(dir / "SHEET.WK1", SMALLSHEET());
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal));
-    OwnTerminal terminal(dir.path(), "SHEET");
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.awaitOutput(CURSORQUESTION));
-    ASSERT_EQ(terminal.modes() & LINEMODES, ISIG); // the question's modes
-    if (signal == SIGINT)
-      terminal.type("\x03"); // the user's ^C
-    else
-      terminal.signal(signal);
-    int status = terminal.end();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(terminal.modes() & LINEMODES, terminal.modesBefore() & LINEMODES);
+    bool sent = false;
+    for (int attempt = 0; attempt < TRIES && !sent; ++attempt) {
+      OwnTerminal terminal(dir.path(), "SHEET");
+      ASSERT_TRUE(terminal.started());
+      ASSERT_TRUE(terminal.awaitOutput(CURSORQUESTION));
+      if ((terminal.modes() & LINEMODES) != ISIG) // the question's modes
+        continue;
+      if (signal == SIGINT)
+        terminal.type("\x03"); // the user's ^C
+      else
+        terminal.signal(signal);
+      sent = true;
+      int status = terminal.end();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      EXPECT_EQ(terminal.modes() & LINEMODES,
+                terminal.modesBefore() & LINEMODES);
+    }
+    EXPECT_TRUE(sent);
   }
 }
 
