@@ -113,14 +113,15 @@ void SETUPDATAAREA(const TextMode &m, UWORD crtc) {
   *BDA(BDA_PALETTE) = PALETTE;
 }
 
-// Rows from the cursor's down are blank; the rows above it hold cells of
-// code 0 and attribute 0, which stand for the lines the terminal showed
-// there before the program started.
+// Rows from the cursor's down are blank; the rows above it stand for the
+// lines the terminal showed there before the program started.
 void CLEARFROM(UBYTE row) {
   UBYTE *page = VIDEO_PAGE();
-  for (std::size_t cell = row * PC_COLUMNS; cell < PC_PAGEBYTES / 2; ++cell) {
-    page[2 * cell] = static_cast<UBYTE>(BLANKCELL);
-    page[2 * cell + 1] = static_cast<UBYTE>(BLANKCELL >> 8);
+  std::size_t kept = row * PC_COLUMNS;
+  for (std::size_t cell = 0; cell < PC_PAGEBYTES / 2; ++cell) {
+    page[2 * cell] = cell < kept ? PC_KEPTCODE : static_cast<UBYTE>(BLANKCELL);
+    page[2 * cell + 1] =
+        cell < kept ? PC_KEPTATTR : static_cast<UBYTE>(BLANKCELL >> 8);
   }
 }
 

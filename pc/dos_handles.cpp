@@ -284,6 +284,8 @@ bool COOKEDTTY(const DOS_OPENFILE &f) {
 // A cooked read from a terminal ends its line with CR LF, as DOS's console
 // does, where the host gives LF alone.
 UWORD READCONSOLE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
+  if ((*done = MIRROR_TYPEAHEAD(f.INFD, out, count)) > 0)
+    return 0;
   *done = 0;
   if (count == 0)
     return 0;

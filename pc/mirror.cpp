@@ -1,13 +1,12 @@
 // The terminal mirror: when standard output is a terminal, the screen's
 // video memory is shown there as the PC's monitor would show it. Screen row
 // y stands on terminal row y + OFFSET; at start the terminal's cursor row is
-// the BIOS cursor row, and the rows above it (cells of code 0 and attribute
-// 0) keep what the terminal showed. Frames are drawn at a bounded rate from
-// the stand-in's entry points, each as one write of the cells that changed;
-// a whole-screen scroll is followed with the terminal's own scroll so that
-// the lines above move with it.
-#include "dos_handles.h"
-#include "dosfs.h"
+// the BIOS cursor row, and the rows above it (cells of PC_KEPTCODE in
+// PC_KEPTATTR) keep what the terminal showed until the program writes there.
+// Frames are drawn at a bounded rate from the stand-in's entry points, each as
+// one write of the cells that changed; a whole-screen scroll is followed with
+// the terminal's own scroll so that the lines above move with it.
+#include "mirror.h"
 #include "pc_internal.h"
 
 #include <algorithm>
@@ -15,13 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
 
 unsigned MIRROR_COUNTDOWN = ~0u;
 
@@ -30,132 +23,15 @@ namespace {
 constexpr long FRAMENS = 30'000'000;   // at most one frame in 30 ms
 constexpr unsigned POLLSPERCLOCK = 64; // polls between looks at the clock
 constexpr unsigned IDLE = ~0u;         // the countdown when nothing is shown
-constexpr int ANSWERMS = 200; // how long the terminal may take to answer
 constexpr int CELLS = PC_COLUMNS * PC_ROWS;
 constexpr UWORD OFFSCREEN = CELLS; // cursor locations that show no cursor
 
-// ---- Looks: a cell as the terminal shows it --------------------------------
-// Glyph, foreground, background and flags in one word, so that cells that
-// look the same compare equal (a blank's foreground does not show).
-typedef std::uint32_t Look;
-constexpr Look TRANSPARENT = 0xFFFFFFFF; // code 0, attribute 0
-constexpr UBYTE DEFAULTCOLOUR = 16;      // the terminal's own colour
-enum : UBYTE { BOLD = 1, UNDERLINE = 2, BLINK = 4, REVERSE = 8 };
+typedef MIRROR_LOOK Look;
+constexpr Look TRANSPARENT = MIRROR_KEPT;
+constexpr Look PLAIN = MIRROR_PLAIN;
+constexpr Look BLANKLOOK = MIRROR_PLAIN; // a blank cell of either adapter
 
-constexpr Look LOOK(UBYTE glyph, UBYTE fg, UBYTE bg, UBYTE flags) {
-  return glyph | fg << 8 | bg << 16 | static_cast<Look>(flags) << 24;
-}
-constexpr Look PLAIN = LOOK(' ', DEFAULTCOLOUR, DEFAULTCOLOUR, 0);
-UBYTE GLYPHOF(Look l) { return static_cast<UBYTE>(l); }
-UBYTE FGOF(Look l) { return static_cast<UBYTE>(l >> 8); }
-UBYTE BGOF(Look l) { return static_cast<UBYTE>(l >> 16); }
-UBYTE FLAGSOF(Look l) { return static_cast<UBYTE>(l >> 24); }
-Look STYLEOF(Look l) { return l == TRANSPARENT ? PLAIN : l & ~0xFFu; }
-
-struct Style {
-  UBYTE FG = DEFAULTCOLOUR, BG = DEFAULTCOLOUR, FLAGS = 0;
-  bool INVISIBLE = false;
-};
-
-// The colour adapter's black is the terminal's background and its light
-// grey (bright white: in bold) the terminal's foreground, so that the
-// normal, bright and reverse attributes read well whatever the terminal's
-// colours; the other colours are the terminal's sixteen.
-Style COLOURSTYLE(UBYTE attr, bool blink) {
-  Style s;
-  UBYTE fg = attr & 0x0F;
-  UBYTE bg = (attr >> 4) & 0x07;
-  if (attr & 0x80) {
-    if (blink)
-      s.FLAGS |= BLINK;
-    else
-      bg |= 0x08;
-  }
-  if ((fg & 0x07) == 0 && bg == 0x07) {
-    s.FLAGS |= REVERSE | ((fg & 0x08) ? BOLD : 0);
-    return s;
-  }
-  if (fg == 0x0F)
-    s.FLAGS |= BOLD;
-  else if (fg != 0x07)
-    s.FG = fg;
-  if (bg != 0)
-    s.BG = bg;
-  return s;
-}
-
-// The monochrome adapter knows normal, intensified, underlined, reverse and
-// invisible text.
-Style MONOSTYLE(UBYTE attr, bool blink) {
-  Style s;
-  if ((attr & 0x77) == 0x00)
-    s.INVISIBLE = true;
-  else if ((attr & 0x77) == 0x70)
-    s.FLAGS |= REVERSE;
-  else if ((attr & 0x07) == 0x01)
-    s.FLAGS |= UNDERLINE;
-  if (attr & 0x08)
-    s.FLAGS |= BOLD;
-  if ((attr & 0x80) && blink)
-    s.FLAGS |= BLINK;
-  return s;
-}
-
-bool BLANKGLYPH(UBYTE code) {
-  return code == 0x00 || code == ' ' || code == 0xFF;
-}
-
-Look LOOKOF(UBYTE code, UBYTE attr, bool mono, bool blink) {
-  if (code == 0 && attr == 0)
-    return TRANSPARENT;
-  Style s = mono ? MONOSTYLE(attr, blink) : COLOURSTYLE(attr, blink);
-  if (s.INVISIBLE || BLANKGLYPH(code)) {
-    code = ' ';
-    s.FG = DEFAULTCOLOUR;
-    s.FLAGS &= ~(BOLD | BLINK);
-  }
-  return LOOK(code, s.FG, s.BG, s.FLAGS);
-}
-
-// A blank cell of either adapter: a space in the terminal's colours.
-constexpr Look BLANKLOOK = PLAIN;
-
-void LOOKS(const UBYTE *page, Look *out) {
-  bool mono = VIDEO_MONO(), blink = VIDEO_BLINK();
-  for (int i = 0; i < CELLS; ++i)
-    out[i] = LOOKOF(page[2 * i], page[2 * i + 1], mono, blink);
-}
-
-// Ordinary text, visibly: not blank and not the terminal's own.
-bool INKED(Look l) { return l != TRANSPARENT && l != BLANKLOOK; }
-
-// ---- Glyphs ----------------------------------------------------------------
-// Code page 850 shows its control codes as these symbols.
-const char *const CONTROLGLYPHS[32] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
-    "♂", "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
-    "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
-};
-const char *const DELETEGLYPH = "⌂";
-
-std::string GLYPHS[256]; // UTF-8 of each code
-
-void BUILDGLYPHS() {
-  for (int c = 0; c < 256; ++c)
-    GLYPHS[c] = c < 0x20 ? CONTROLGLYPHS[c]
-                : c == 0x7F
-                    ? DELETEGLYPH
-                    : CP850_TOUTF8(std::string(1, static_cast<char>(c)));
-}
-
-// ---- The terminal ----------------------------------------------------------
-struct Terminal {
-  int FD = -1; // standard output, a terminal
-  int IN = -1; // the same terminal opened for reading its answers
-  int HEIGHT = 24, WIDTH = 80;
-};
-Terminal TERM;
-
+// ---- The drawing's state ---------------------------------------------------
 MIRROR_ORIGIN ORIGIN;
 int OFFSET;        // terminal row of screen row 0
 int EPOCHTOP;      // top screen row of what is drawn since the last anchor
@@ -172,107 +48,25 @@ std::string OUT;              // bytes of the frame being built
 int CURROW = -1, CURCOL = -1; // the terminal's cursor after OUT; -1: unknown
 Look PEN = PLAIN;             // the style in effect after OUT
 
-long long NOWNS() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
-}
-
-bool WRITEALL(int fd, const char *p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR)
-      continue;
-    if (w <= 0)
-      return false;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
+void UPDATERESTORE();
 
 // A terminal that takes no more output is no longer mirrored.
 void FLUSH() {
   if (OUT.empty())
     return;
-  if (!WRITEALL(TERM.FD, OUT.data(), OUT.size())) {
-    TERM.FD = -1;
+  if (!MIRROR_WRITEALL(MIRROR_TERM.FD, OUT.data(), OUT.size())) {
+    MIRROR_TERM.FD = -1;
     MIRROR_COUNTDOWN = IDLE;
   }
   EMITTED = true;
   OUT.clear();
-}
-
-void READSIZE() {
-  winsize ws{};
-  if (::ioctl(TERM.FD, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 &&
-      ws.ws_col > 0) {
-    TERM.HEIGHT = ws.ws_row;
-    TERM.WIDTH = ws.ws_col;
-  }
-}
-
-// Parses a cursor position report ESC [ row ; column R at the end of text.
-bool PARSEREPORT(const std::string &text, int &row, int &column) {
-  std::size_t esc = text.rfind("\x1b[");
-  if (esc == text.npos)
-    return false;
-  char end = 0;
-  return std::sscanf(text.c_str() + esc, "\x1b[%d;%d%c", &row, &column, &end) ==
-             3 &&
-         end == 'R' && row > 0 && column > 0;
-}
-
-bool READREPORT(int fd, int &row, int &column) {
-  std::string answer;
-  long long deadline = NOWNS() + ANSWERMS * 1'000'000LL;
-  for (;;) {
-    long long left = (deadline - NOWNS()) / 1'000'000;
-    pollfd p{fd, POLLIN, 0};
-    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
-      return false;
-    char buf[64];
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0)
-      return false;
-    answer.append(buf, static_cast<std::size_t>(n));
-    if (answer.back() == 'R' && PARSEREPORT(answer, row, column))
-      return true;
-  }
-}
-
-// Asks the terminal where its cursor stands (0-based). Not from the
-// background, where changing the terminal's modes would stop the process.
-bool QUERYCURSOR(int &row, int &column) {
-  int fd = TERM.IN;
-  if (fd < 0)
-    return false;
-  pid_t foreground = ::tcgetpgrp(fd);
-  if (foreground != -1 && foreground != ::getpgrp())
-    return false;
-  termios saved{};
-  if (::tcgetattr(fd, &saved) != 0)
-    return false;
-  termios raw = saved;
-  raw.c_lflag &= ~(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(fd, TCSANOW, &raw) != 0)
-    return false;
-  bool answered =
-      WRITEALL(TERM.FD, "\x1b[6n", 4) && READREPORT(fd, row, column);
-  ::tcsetattr(fd, TCSANOW, &saved);
-  if (!answered)
-    return false;
-  --row;
-  --column;
-  return true;
+  UPDATERESTORE();
 }
 
 // The terminal's row of the cursor; its bottom row when it does not say.
 int CURSORROWNOW() {
   int row = 0, column = 0;
-  return QUERYCURSOR(row, column) ? row : TERM.HEIGHT - 1;
+  return MIRROR_QUERYCURSOR(row, column) ? row : MIRROR_TERM.HEIGHT - 1;
 }
 
 // ---- Drawing ---------------------------------------------------------------
@@ -286,34 +80,19 @@ void MOVETO(int row, int column) {
 }
 
 void SETPEN(Look look) {
-  Look style = STYLEOF(look);
+  Look style = MIRROR_STYLEOF(look);
   if (style == PEN)
     return;
   PEN = style;
-  UBYTE flags = FLAGSOF(style), fg = FGOF(style), bg = BGOF(style);
-  static const int ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // from the PC's order
-  OUT += "\x1b[0";
-  if (flags & BOLD)
-    OUT += ";1";
-  if (flags & UNDERLINE)
-    OUT += ";4";
-  if (flags & BLINK)
-    OUT += ";5";
-  if (flags & REVERSE)
-    OUT += ";7";
-  if (fg != DEFAULTCOLOUR)
-    OUT += ';' + std::to_string((fg < 8 ? 30 : 90) + ANSI[fg & 7]);
-  if (bg != DEFAULTCOLOUR)
-    OUT += ';' + std::to_string((bg < 8 ? 40 : 100) + ANSI[bg & 7]);
-  OUT += "m";
+  OUT += MIRROR_SGR(style);
 }
 
 void PUTCELL(int row, int column, Look look) {
   MOVETO(row, column);
   SETPEN(look);
-  OUT += look == TRANSPARENT ? " " : GLYPHS[GLYPHOF(look)];
+  OUT += MIRROR_GLYPHOF(look);
   // At the last column the terminal waits to wrap: position unknown.
-  CURCOL = column + 1 < TERM.WIDTH ? column + 1 : -1;
+  CURCOL = column + 1 < MIRROR_TERM.WIDTH ? column + 1 : -1;
 }
 
 void SHOWTERMCURSOR(bool show) {
@@ -323,10 +102,18 @@ void SHOWTERMCURSOR(bool show) {
   CURSORHIDDEN = !show;
 }
 
+// Line feeds in the terminal's own colours: a terminal fills the lines that
+// a scroll brings in with the background in effect, and the mirror takes
+// them to be blank.
+void LINEFEEDS(int n) {
+  SETPEN(PLAIN);
+  OUT.append(static_cast<std::size_t>(n), '\n');
+}
+
 // Line feeds on the bottom row scroll the whole terminal up by n.
 void SCROLLTERMINAL(int n) {
-  MOVETO(TERM.HEIGHT - 1, 0);
-  OUT.append(static_cast<std::size_t>(n), '\n');
+  MOVETO(MIRROR_TERM.HEIGHT - 1, 0);
+  LINEFEEDS(n);
   OFFSET -= n;
 }
 
@@ -334,9 +121,9 @@ void SCROLLTERMINAL(int n) {
 // when the row lies below its bottom; its terminal row.
 int REVEAL(int y) {
   int t = y + OFFSET;
-  if (t >= TERM.HEIGHT) {
-    SCROLLTERMINAL(t - TERM.HEIGHT + 1);
-    t = TERM.HEIGHT - 1;
+  if (t >= MIRROR_TERM.HEIGHT) {
+    SCROLLTERMINAL(t - MIRROR_TERM.HEIGHT + 1);
+    t = MIRROR_TERM.HEIGHT - 1;
   }
   return t;
 }
@@ -398,15 +185,15 @@ int SCROLLOF(const Look *now) {
 // bottom row, as the screen's content moved: the lines above the screen go
 // with it.
 void FOLLOWSCROLL(int k) {
-  int bottom = std::min(PC_ROWS - 1 + OFFSET, TERM.HEIGHT - 1);
-  if (bottom == TERM.HEIGHT - 1) {
+  int bottom = std::min(PC_ROWS - 1 + OFFSET, MIRROR_TERM.HEIGHT - 1);
+  if (bottom == MIRROR_TERM.HEIGHT - 1) {
     MOVETO(bottom, 0);
-    OUT.append(static_cast<std::size_t>(k), '\n');
+    LINEFEEDS(k);
   } else if (bottom >= 0) {
     OUT += "\x1b[1;" + std::to_string(bottom + 1) + "r";
     CURROW = CURCOL = -1;
     MOVETO(bottom, 0);
-    OUT.append(static_cast<std::size_t>(k), '\n');
+    LINEFEEDS(k);
     OUT += "\x1b[r";
     CURROW = CURCOL = -1;
   }
@@ -433,7 +220,7 @@ void REANCHOR(int firstChanged) {
 }
 
 void DRAWROWS(const Look *now) {
-  int columns = std::min(PC_COLUMNS, TERM.WIDTH);
+  int columns = std::min(PC_COLUMNS, MIRROR_TERM.WIDTH);
   for (int y = 0; y < PC_ROWS; ++y) {
     const Look *row = now + y * PC_COLUMNS;
     Look *shown = SHOWN + y * PC_COLUMNS;
@@ -453,7 +240,7 @@ void PLACECURSOR(UWORD location) {
   int t = REVEAL(location / PC_COLUMNS);
   if (t < 0)
     return;
-  MOVETO(t, std::min(location % PC_COLUMNS, TERM.WIDTH - 1));
+  MOVETO(t, std::min(location % PC_COLUMNS, MIRROR_TERM.WIDTH - 1));
   SHOWTERMCURSOR(true);
 }
 
@@ -466,17 +253,17 @@ void FRAME() {
   const UBYTE *page = VIDEO_PAGE();
   UWORD cursor = VIDEO_CURSOR();
   bool blink = VIDEO_BLINK();
-  if (TERM.FD < 0 || !CHANGED(page, cursor, blink))
+  if (MIRROR_TERM.FD < 0 || !CHANGED(page, cursor, blink))
     return;
   std::memcpy(RAW, page, PC_PAGEBYTES);
   RAWCURSOR = cursor;
   RAWBLINK = blink;
   static Look now[CELLS];
-  LOOKS(page, now);
+  MIRROR_LOOKS(page, now);
   int first = FIRSTCHANGEDROW(now);
   if (ANCHORLOST && first < 0)
     return; // the cursor alone moved: it stays behind the other text
-  READSIZE();
+  MIRROR_READSIZE();
   bool reanchored = ANCHORLOST;
   if (reanchored)
     REANCHOR(first);
@@ -494,25 +281,31 @@ void FRAME() {
 int LASTINKEDROW() {
   for (int y = PC_ROWS - 1; y >= EPOCHTOP; --y)
     if (std::any_of(SHOWN + y * PC_COLUMNS, SHOWN + (y + 1) * PC_COLUMNS,
-                    INKED))
+                    MIRROR_INKED))
       return y;
   return -1;
 }
 
-// Puts the terminal's cursor at the start of the line below the last line
-// drawn (or of the cursor's row, when that is lower), so that what follows
-// overwrites nothing.
-void PLACEBELOW() {
-  FRAME();
-  if (TERM.FD < 0 || ANCHORLOST)
-    return;
+// The screen row below the last line drawn (or the cursor's row, when that
+// is lower), where what follows the drawing overwrites nothing; -1 when the
+// terminal's cursor is to stay where it is.
+int BELOWROW() {
+  if (MIRROR_TERM.FD < 0 || ANCHORLOST)
+    return -1;
   int cursorRow = RAWCURSOR < OFFSCREEN ? RAWCURSOR / PC_COLUMNS : -1;
   int target = std::max({LASTINKEDROW() + 1, cursorRow, EPOCHTOP});
-  if (!EMITTED && target == ORIGIN.ROW)
+  return !EMITTED && target == ORIGIN.ROW ? -1 : target;
+}
+
+// Puts the terminal's cursor at the start of the row below the drawing.
+void PLACEBELOW() {
+  FRAME();
+  int target = BELOWROW();
+  if (target < 0)
     return;
   int t = target + OFFSET;
-  if (t >= TERM.HEIGHT)
-    SCROLLTERMINAL(t - TERM.HEIGHT + 1);
+  if (t >= MIRROR_TERM.HEIGHT)
+    SCROLLTERMINAL(t - MIRROR_TERM.HEIGHT + 1);
   else
     MOVETO(std::max(t, 0), 0);
   SETPEN(PLAIN);
@@ -520,12 +313,27 @@ void PLACEBELOW() {
   FLUSH();
 }
 
+// What a signal that ends the process now writes to the terminal: what
+// PLACEBELOW would, for the drawing as it stands.
+void UPDATERESTORE() {
+  if (!EMITTED)
+    return;
+  std::string bytes = "\x1b[0m";
+  if (int target = BELOWROW(); target >= 0) {
+    int t = std::max(target + OFFSET, 0), bottom = MIRROR_TERM.HEIGHT - 1;
+    bytes += "\x1b[" + std::to_string(std::min(t, bottom) + 1) + ";1H";
+    bytes.append(static_cast<std::size_t>(std::max(t - bottom, 0)), '\n');
+  }
+  MIRROR_SETRESTORE(bytes + "\x1b[?25h");
+}
+
 void BEFOREOUTPUT() {
-  if (TERM.FD < 0)
+  if (MIRROR_TERM.FD < 0)
     return;
   PLACEBELOW();
   ANCHORLOST = true;
   CURROW = CURCOL = -1;
+  UPDATERESTORE();
 }
 
 // ---- The screen as text -----------------------------------------------------
@@ -540,7 +348,7 @@ void DUMPSCREEN() {
   for (int y = 0; y < PC_ROWS; ++y) {
     std::string line;
     for (int x = 0; x < PC_COLUMNS; ++x)
-      line += GLYPHS[page[(y * PC_COLUMNS + x) * 2]];
+      line += MIRROR_GLYPH(page[(y * PC_COLUMNS + x) * 2]);
     line.erase(line.find_last_not_of(' ') + 1);
     text += line + "\n";
   }
@@ -555,7 +363,7 @@ void DUMPSCREEN() {
 }
 
 void SHUTDOWN() {
-  if (TERM.FD >= 0)
+  if (MIRROR_TERM.FD >= 0)
     PLACEBELOW();
   DUMPSCREEN();
 }
@@ -563,15 +371,11 @@ void SHUTDOWN() {
 } // namespace
 
 MIRROR_ORIGIN MIRROR_OPEN() {
-  if (!::isatty(1))
+  if (!MIRROR_OPENTERMINAL())
     return {0, 0};
-  TERM.FD = 1;
-  if (const char *name = ::ttyname(1))
-    TERM.IN = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  READSIZE();
   int row = 0, column = 0;
-  if (!QUERYCURSOR(row, column)) {
-    row = TERM.HEIGHT - 1; // the likeliest place of a shell's cursor
+  if (!MIRROR_QUERYCURSOR(row, column)) {
+    row = MIRROR_TERM.HEIGHT - 1; // the likeliest place of a shell's cursor
     column = 0;
   }
   ORIGIN = {static_cast<UBYTE>(std::min(row, PC_ROWS - 1)),
@@ -582,26 +386,26 @@ MIRROR_ORIGIN MIRROR_OPEN() {
 
 void MIRROR_START() {
   bool dump = !PC_CONFIG().SCREENDUMP.empty();
-  if (TERM.FD < 0 && !dump)
+  if (MIRROR_TERM.FD < 0 && !dump)
     return;
-  BUILDGLYPHS();
+  MIRROR_BUILDGLYPHS();
   PC_ONSHUTDOWN(SHUTDOWN);
-  if (TERM.FD < 0)
+  if (MIRROR_TERM.FD < 0)
     return;
   const UBYTE *page = VIDEO_PAGE();
   std::memcpy(RAW, page, PC_PAGEBYTES);
   RAWCURSOR = VIDEO_CURSOR();
   RAWBLINK = VIDEO_BLINK();
-  LOOKS(page, SHOWN);
+  MIRROR_LOOKS(page, SHOWN);
   PC_BEFOREOUTPUT(BEFOREOUTPUT);
   MIRROR_COUNTDOWN = POLLSPERCLOCK;
 }
 
 void MIRROR_TICK() {
-  MIRROR_COUNTDOWN = TERM.FD >= 0 ? POLLSPERCLOCK : IDLE;
-  if (TERM.FD < 0)
+  MIRROR_COUNTDOWN = MIRROR_TERM.FD >= 0 ? POLLSPERCLOCK : IDLE;
+  if (MIRROR_TERM.FD < 0)
     return;
-  long long now = NOWNS();
+  long long now = MIRROR_NOWNS();
   if (now - LASTFRAME < FRAMENS)
     return;
   LASTFRAME = now;
@@ -610,7 +414,7 @@ void MIRROR_TICK() {
 
 // The bell rings with the screen as it stands.
 void MIRROR_BELL() {
-  if (TERM.FD < 0)
+  if (MIRROR_TERM.FD < 0)
     return;
   FRAME();
   OUT += '\a';

@@ -105,9 +105,20 @@ void BIOS_INSTALL();
 struct MIRROR_ORIGIN {
   UBYTE ROW, COLUMN; // where the terminal's cursor stands, on the 80x25 screen
 };
+// Cells of code 00h in attribute 07h stand for the terminal's own lines: the
+// BIOS fills the rows above the cursor with them, and the mirror keeps the
+// terminal's text in each until the program writes anything else there
+// (00h in 00h included, which the PC shows as a blank).
+constexpr UBYTE PC_KEPTCODE = 0x00;
+constexpr UBYTE PC_KEPTATTR = 0x07;
 // Finds the terminal and its cursor; row 0, column 0 when there is none.
 MIRROR_ORIGIN MIRROR_OPEN();
 // Takes the screen as the BIOS left it as what the terminal shows, and
 // starts showing the program's changes.
 void MIRROR_START();
 void MIRROR_BELL();
+// Keys typed while the mirror asked the terminal where its cursor stands
+// that could not be put back into the terminal's input: the first `count`
+// of them for a console read from host descriptor `fd` when that is the
+// same terminal, their count returned; 0 when there are none.
+UWORD MIRROR_TYPEAHEAD(int fd, UBYTE *out, UWORD count);

@@ -6,19 +6,23 @@
 #include "life.h"
 
 #include "io/y_io.h"
+#include "pc.h"
 #include "screen/y_screen.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -106,8 +110,11 @@ public:
     return all;
   }
 
+  Pen PENNOW() const { return PEN; }
+
   const int ROWS, COLS;
   bool ANSWERS = true; // replies to cursor position requests
+  std::string ANSWER;  // the reply, when not the cursor's true position
   std::vector<std::vector<Cell>> SCREEN;
   std::vector<std::string> SCROLLBACK;
   int ROW = 0, COL = 0;
@@ -206,8 +213,10 @@ private:
     }
     if (TOP == 0)
       SCROLLBACK.push_back(Line(0));
+    Cell erased;
+    erased.PEN.BG = PEN.BG;
     SCREEN.erase(SCREEN.begin() + TOP);
-    SCREEN.insert(SCREEN.begin() + BOTTOM, std::vector<Cell>(COLS));
+    SCREEN.insert(SCREEN.begin() + BOTTOM, std::vector<Cell>(COLS, erased));
   }
 
   std::vector<int> NUMBERS() const {
@@ -273,8 +282,10 @@ private:
       return;
     case 'n':
       if (PARAMS == "6" && ANSWERS) {
-        std::string answer = "\x1b[" + std::to_string(ROW + 1) + ";" +
-                             std::to_string(COL + 1) + "R";
+        std::string answer = !ANSWER.empty()
+                                 ? ANSWER
+                                 : "\x1b[" + std::to_string(ROW + 1) + ";" +
+                                       std::to_string(COL + 1) + "R";
         (void)!::write(master, answer.data(), answer.size());
       }
       return;
@@ -525,6 +536,132 @@ TEST(Mirror, TerminalThatDoesNotAnswerIsTakenAsStandingOnItsLastRow) {
     WRITE(h, "hello");
   });
   EXPECT_EQ(t.AllLines(), CONCAT(NUMBERED("line ", 23), {"hello", ""}));
+}
+
+TEST(Mirror, AnswerOutsideTheTerminalIsTakenAsNone) {
+  for (const char *answer : {"\x1b[25;1R", "\x1b[10000;1R", "\x1b[5;81R",
+                             "\x1b[0;1R", "\x1b[99999999999;1R"}) {
+    SCOPED_TRACE(answer + 1);
+    Terminal t(24, 80);
+    t.ANSWER = answer;
+    t.Show(NUMBERED("line ", 23), 23);
+    t.Run([] {
+      EXPECT_EQ(Y_DYPOS, 23);
+      HANDLE h = OPENSCREEN();
+      WRITE(h, "hello");
+    });
+    EXPECT_EQ(t.AllLines(), CONCAT(NUMBERED("line ", 23), {"hello", ""}));
+  }
+}
+
+// A signal that ends the program puts the terminal's colours and cursor
+// right, with the cursor below the drawing, and then ends it as the signal
+// does.
+TEST(Mirror, SignalLeavesTheTerminalAsAtAnExit) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    Terminal t(24, 80);
+    t.Show({"$ karvo x"}, 1);
+    ::testing::TestPartResultArray failures;
+    {
+      ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
+          &failures);
+      t.Run([signal] {
+        HANDLE h = OPENSCREEN();
+        CONTROL(h, SCR_STYLE, 1);
+        CONTROL(h, SCR_CURSOR, 0);
+        WRITE(h, "drawn\r\nin colour\a"); // the bell draws the screen
+        rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::raise(signal);
+      });
+    }
+    bool ended = false;
+    for (int i = 0; i < failures.size(); ++i)
+      ended |= std::string(failures.GetTestPartResult(i).message())
+                   .find("crashed (signal " + std::to_string(signal) + ")") !=
+               std::string::npos;
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(t.Line(2), "in colour");
+    EXPECT_TRUE(t.VISIBLE);
+    EXPECT_EQ(t.ROW, 3);
+    EXPECT_EQ(t.COL, 0);
+    EXPECT_TRUE(t.PENNOW() == Pen{});
+  }
+}
+
+// ---- Cells written straight into video memory ------------------------------
+struct Written {
+  int ROW, COL;
+  std::string TEXT;
+  UBYTE ATTR;
+};
+
+void POKE(const std::vector<Written> &runs) {
+  auto *page = static_cast<UBYTE *>(PC_REALPTR(0xB800, 0, 4000));
+  for (const Written &r : runs)
+    for (std::size_t i = 0; i < r.TEXT.size(); ++i) {
+      UBYTE *cell = page + 2 * (r.ROW * 80 + r.COL + i);
+      cell[0] = static_cast<UBYTE>(r.TEXT[i]);
+      cell[1] = r.ATTR;
+    }
+}
+
+std::vector<Written> EVERYROW(const std::string &text, UBYTE attr) {
+  std::vector<Written> runs;
+  for (int y = 0; y < 25; ++y)
+    runs.push_back({y, 0, text, attr});
+  return runs;
+}
+
+// The terminal afterwards shows the PC's screen: its first lines as listed,
+// and from column PLAINFROM on of every row the terminal's own background.
+TEST(Mirror, ShowsWhatThePcShows) {
+  struct Case {
+    const char *name;
+    int rows, cols;
+    std::vector<std::string> before; // the terminal's lines, cursor below
+    std::vector<Written> runs;
+    std::vector<std::string> lines;
+    int plainFrom;
+  };
+  const Case cases[] = {
+      {"glyph in its background's colour is hidden",
+       24,
+       80,
+       {},
+       {{0, 0, "A", 0x00},
+        {0, 1, "B", 0x80},
+        {0, 2, "C", 0x77},
+        {0, 3, "D", 0xF7},
+        {0, 4, "E", 0x11},
+        {0, 5, "F", 0x4C},
+        {0, 6, "G", 0x07}},
+       {"     FG"},
+       7},
+      {"00h in 00h blanks the terminal's own line",
+       24,
+       80,
+       {"$ earlier line", "$ karvo x"},
+       {{0, 0, std::string(5, '\0'), 0x00}},
+       {"     lier line", "$ karvo x", ""},
+       0},
+      {"a scroll of a short terminal brings in no colour", 24, 100,
+       NUMBERED("line ", 23), EVERYROW(std::string(64, 'x'), 0x1F),
+       CONCAT(std::vector<std::string>(23, std::string(64, 'x')), {""}), 64},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Terminal t(c.rows, c.cols);
+    t.Show(c.before, static_cast<int>(c.before.size()));
+    t.Run([&] { POKE(c.runs); });
+    for (std::size_t r = 0; r < c.lines.size(); ++r)
+      EXPECT_EQ(t.Line(static_cast<int>(r)), c.lines[r]) << "row " << r;
+    for (int r = 0; r < c.rows; ++r)
+      for (int col = c.plainFrom; col < c.cols; ++col)
+        EXPECT_EQ(t.SCREEN[r][col].PEN.BG, -1) << "row " << r << " col " << col;
+  }
 }
 
 // ---- Without a terminal ----------------------------------------------------

@@ -1,18 +1,27 @@
 // The installed tool in a real terminal: a shell in a tmux pane runs karvo,
-// and the pane shows what the user sees once the shell prompts again.
+// and the pane shows what the user sees once the shell prompts again. And
+// the tool on a pseudo-terminal of its own: what it leaves of the terminal's
+// modes and input when a signal ends it, and keys typed ahead of it.
 #include "life.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utmp.h>
 #include <vector>
 
 extern char **environ;
@@ -158,6 +167,176 @@ TEST(Terminal, ShowsTheBannerTheLastCountAndThePromptBelow) {
   };
   EXPECT_EQ(screen, expected);
   EXPECT_EQ(ytest::ReadFile(dir / "SHEET.WK1"), sheet);
+}
+
+// The tool with a pseudo-terminal as its controlling terminal (as a shell
+// starts it), 80 by 25; the test holds both sides. The terminal does not
+// answer the tool's cursor question unless told to.
+class OwnTerminal {
+public:
+  // Starts the tool on `word` in `dir`; `typed` is in the terminal's input
+  // before it starts.
+  OwnTerminal(const std::string &dir, const std::string &word,
+              const std::string &typed = "") {
+    winsize size{25, 80, 0, 0};
+    if (::openpty(&MASTER, &SLAVE, nullptr, nullptr, &size) != 0)
+      return;
+    (void)!::write(MASTER, typed.data(), typed.size());
+    ::tcgetattr(SLAVE, &BEFORE);
+    PID = ::fork();
+    if (PID == 0) {
+      ::close(MASTER);
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore); // SIGQUIT dumps none
+      if (::login_tty(SLAVE) == 0 && ::chdir(dir.c_str()) == 0)
+        ::execl(KARVO().c_str(), "karvo", word.c_str(), nullptr);
+      ::_exit(127);
+    }
+  }
+  ~OwnTerminal() {
+    if (PID > 0 && !ENDED) {
+      ::kill(PID, SIGKILL);
+      ::waitpid(PID, nullptr, 0);
+    }
+    ::close(MASTER);
+    ::close(SLAVE);
+  }
+  bool started() const { return PID > 0; }
+
+  // Reads what the tool writes until `text` has come; false when the tool
+  // ends (or 30 s pass) first.
+  bool awaitOutput(const std::string &text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (SEEN.find(text) == std::string::npos) {
+      pollfd p{MASTER, POLLIN, 0};
+      if (std::chrono::steady_clock::now() > deadline || ::poll(&p, 1, 100) < 0)
+        return false;
+      char buf[4096];
+      ssize_t n = p.revents & POLLIN ? ::read(MASTER, buf, sizeof buf) : 0;
+      if (n < 0)
+        return false;
+      SEEN.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  void signal(int number) const { ::kill(PID, number); }
+  void type(const std::string &bytes) {
+    (void)!::write(MASTER, bytes.data(), bytes.size());
+  }
+  // Waits for the tool's end; its wait status.
+  int end() {
+    int status = 0;
+    ::waitpid(PID, &status, 0);
+    ENDED = true;
+    return status;
+  }
+  // The line-discipline modes of the terminal now and at the start.
+  tcflag_t modes() const {
+    termios now{};
+    ::tcgetattr(SLAVE, &now);
+    return now.c_lflag;
+  }
+  tcflag_t modesBefore() const { return BEFORE.c_lflag; }
+  // What the next reader of the terminal's input gets.
+  std::string input() {
+    termios raw{};
+    ::tcgetattr(SLAVE, &raw);
+    raw.c_lflag &= ~(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(SLAVE, TCSANOW, &raw);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = ::read(SLAVE, buf, sizeof buf)) > 0;)
+      text.append(buf, static_cast<std::size_t>(n));
+    return text;
+  }
+
+private:
+  int MASTER = -1, SLAVE = -1;
+  pid_t PID = -1;
+  bool ENDED = false;
+  termios BEFORE{};
+  std::string SEEN;
+};
+
+constexpr const char *CURSORQUESTION = "\x1b[6n";
+constexpr tcflag_t LINEMODES = ICANON | ECHO | ISIG;
+
+std::string SMALLSHEET() {
+  return RECORD(0, std::string("\x04\x06", 2)) + RECORD(1, "");
+}
+
+// Asked while the terminal is changed for the question, each signal ends
+// the tool as it would end it by default, and the terminal's modes are the
+// user's again. (A run whose question is over before the signal can be sent,
+// on a very busy machine, is tried again.)
+TEST(OwnTerminal, SignalDuringTheCursorQuestionRestoresTheModes) {
+  constexpr int TRIES = 5;
+  TempDir dir;
+  WriteFile(dir / "SHEET.WK1", SMALLSHEET());
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    bool sent = false;
+    for (int attempt = 0; attempt < TRIES && !sent; ++attempt) {
+      OwnTerminal terminal(dir.path(), "SHEET");
+      ASSERT_TRUE(terminal.started());
+      ASSERT_TRUE(terminal.awaitOutput(CURSORQUESTION));
+      if ((terminal.modes() & LINEMODES) != ISIG) // the question's modes
+        continue;
+      if (signal == SIGINT)
+        terminal.type("\x03"); // the user's ^C
+      else
+        terminal.signal(signal);
+      sent = true;
+      int status = terminal.end();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      EXPECT_EQ(terminal.modes() & LINEMODES,
+                terminal.modesBefore() & LINEMODES);
+    }
+    EXPECT_TRUE(sent);
+  }
+}
+
+// Whether the host lets a process put bytes into its controlling
+// terminal's input (Linux can forbid it: dev.tty.legacy_tiocsti).
+bool HOSTPUTSBACK() {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+    return false;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    char key = 'x';
+    ::_exit(::login_tty(slave) == 0 && ::ioctl(0, TIOCSTI, &key) == 0 ? 0 : 1);
+  }
+  int status = 1;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  ::close(slave);
+  return status == 0;
+}
+
+// Keys typed before the tool starts, and keys that come in with the
+// terminal's answer, are read by whatever reads the terminal next.
+TEST(OwnTerminal, TypedKeysReachTheNextReader) {
+  TempDir dir;
+  WriteFile(dir / "SHEET.WK1", SMALLSHEET());
+  {
+    OwnTerminal terminal(dir.path(), "SHEET", "ls -l");
+    ASSERT_TRUE(terminal.started());
+    EXPECT_EQ(terminal.end(), 0);
+    EXPECT_EQ(terminal.input(), "ls -l");
+  }
+  if (!HOSTPUTSBACK())
+    GTEST_SKIP() << "the host does not let keys be put back";
+  {
+    OwnTerminal terminal(dir.path(), "SHEET");
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.awaitOutput(CURSORQUESTION));
+    terminal.type("ls -l\x1b[1;1R");
+    EXPECT_EQ(terminal.end(), 0);
+    EXPECT_EQ(terminal.input(), "ls -l");
+  }
 }
 
 } // namespace
