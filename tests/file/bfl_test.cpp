@@ -317,6 +317,23 @@ TEST_F(Filing, GrowingWriteTakesTheLengthThatAnotherHandleLeft) {
   EXPECT_EQ(read("DATA.BIN"), "0123456789XYcde");
 }
 
+// A seek from the end goes to the end that another handle left, so that a
+// write there appends behind its bytes instead of overwriting them.
+TEST_F(Filing, SeekFromTheEndTakesTheLengthThatAnotherHandleLeft) {
+  write("DATA.BIN", TEN);
+  life([] {
+    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    HANDLE other = OPEN("DATA.BIN", 0x0303);
+    EXPECT_EQ(WRITE(other, "abcde"), 0);
+    EXPECT_EQ(Y_CLOSE(other), 0);
+    SEEK(h, Y_SEEKEND, 0);
+    EXPECT_EQ(POSITION(h), 15);
+    EXPECT_EQ(WRITE(h, "XY"), 0);
+    EXPECT_EQ(Y_CLOSE(h), 0);
+  });
+  EXPECT_EQ(read("DATA.BIN"), "0123456789abcdeXY");
+}
+
 // ---- Seeking --------------------------------------------------------------
 
 struct SEEKROW {

@@ -296,7 +296,8 @@ INT BFLSEEK(BFLREC *r, INT mode, LONG *position) {
   case Y_SEEKSET:
     base = 0;
     break;
-  case Y_SEEKEND:
+  case Y_SEEKEND: // the end that DOS knows, which others may have moved
+    TAKELENGTH(r);
     base = r->FILELEN;
     break;
   case Y_SEEKCUR:
