@@ -526,24 +526,17 @@ TEST(Mirror, NarrowTerminalShowsTheLeftPartOfEachRow) {
   EXPECT_EQ(t.ROW, 2);
 }
 
-TEST(Mirror, TerminalThatDoesNotAnswerIsTakenAsStandingOnItsLastRow) {
-  Terminal t(24, 80);
-  t.ANSWERS = false;
-  t.Show(NUMBERED("line ", 23), 23);
-  t.Run([] {
-    EXPECT_EQ(Y_DYPOS, 23);
-    HANDLE h = OPENSCREEN();
-    WRITE(h, "hello");
-  });
-  EXPECT_EQ(t.AllLines(), CONCAT(NUMBERED("line ", 23), {"hello", ""}));
-}
-
-TEST(Mirror, AnswerOutsideTheTerminalIsTakenAsNone) {
-  for (const char *answer : {"\x1b[25;1R", "\x1b[10000;1R", "\x1b[5;81R",
-                             "\x1b[0;1R", "\x1b[99999999999;1R"}) {
-    SCOPED_TRACE(answer + 1);
+// A terminal that does not answer, or answers with a place outside itself,
+// is taken as standing on its last row.
+TEST(Mirror, NoAnswerOrOneOutsideTheTerminalIsTakenAsTheLastRow) {
+  for (const char *answer :
+       {static_cast<const char *>(nullptr), "\x1b[25;1R", "\x1b[10000;1R",
+        "\x1b[5;81R", "\x1b[0;1R", "\x1b[99999999999;1R"}) {
+    SCOPED_TRACE(answer ? answer + 1 : "no answer");
     Terminal t(24, 80);
-    t.ANSWER = answer;
+    t.ANSWERS = answer != nullptr;
+    if (answer)
+      t.ANSWER = answer;
     t.Show(NUMBERED("line ", 23), 23);
     t.Run([] {
       EXPECT_EQ(Y_DYPOS, 23);
