@@ -354,7 +354,8 @@ INT BFLCLOSE(BFLREC *r) {
 }
 
 // Every service but reads, out of line: a read, which nearly every request
-// on a file is, then keeps nothing of theirs.
+// on a file is, then keeps nothing of theirs (a layout choice of the hot
+// path, docs/DESIGN.md).
 [[gnu::noinline]] INT OTHERSERVICE(Y_IOCB *record, Y_IOREQ *request) {
   auto *r = reinterpret_cast<BFLREC *>(record);
   switch (request->SERVICE) {

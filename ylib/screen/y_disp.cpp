@@ -99,7 +99,8 @@ RECT CLIP(const SCRREC *r, UWORD topLeft, UWORD bottomRight) {
 UWORD STATUSPORT() { return static_cast<UWORD>(CRTPORT + STATUS); }
 
 // Reads of the adapter's status register: through the port, or in line
-// where the stand-in answers them so. Reads in line make no call, so while
+// where the stand-in answers them so (the PC_POLLED hook of the hot path,
+// docs/DESIGN.md). Reads in line make no call, so while
 // a loop of them draws nothing else reaches the video memory or the text
 // being drawn: their pointers are restricted, which lets the compiler keep
 // the stand-in's registers in processor registers for the whole loop.
@@ -397,9 +398,10 @@ UINT ROOM(const BRUSH &brush, PEN p) {
 // from `cells` on: up to the first byte that is not plain, or up to the
 // glyph whose store found interrupts due, which the caller runs. Returns how
 // many it drew. With the status register read in line the loop makes no
-// call at all. Out of line, because the compiler relies on the restricted
-// pointers of a function's own parameters, not always on those of a
-// function inlined into another.
+// call at all (PC_POLLED and PC_SETIF of the hot path; the test of the two
+// ways of drawing holds it to GLYPH). Out of line, because the compiler relies
+// on the restricted pointers of a function's own parameters, not always on
+// those of a function inlined into another.
 template <class READ>
 [[gnu::noinline]] UINT DRAWRUN(READ read, UBYTE attr,
                                typename READ::CELLPTR cells,
