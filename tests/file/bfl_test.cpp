@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
             OPENROW{Y_OMCREATE | Y_OMWRITE, TEN, 0, 0, 0, "+"},
             OPENROW{Y_OMCREATE, TEN, 0, 0, 0, ""},
             OPENROW{Y_OMCREATE | Y_OMWRITE, nullptr, 0, 0, 0, "+"},
-            OPENROW{5 | Y_OMWRITE, nullptr, Y_EBADOP, 0, 0, nullptr},
+            OPENROW{filing::NOOPENMODE | Y_OMWRITE, nullptr, Y_EBADOP, 0, 0,
+                    nullptr},
             OPENROW{Y_OMMODES | Y_OMWRITE, TEN, Y_EBADOP, 0, 0, TEN}),
         ::testing::ValuesIn(VERSIONS)));
 
@@ -369,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Filing, FormatBitsRefuseEverySeek) {
   write("DATA.BIN", TEN);
   life([] {
-    HANDLE h = OPEN("BFL:DATA.BIN", 0x0070);
+    HANDLE h = OPEN("BFL:DATA.BIN", filing::KEPTFORMAT);
     LONG position = 0;
     EXPECT_EQ(Y_SEEK(h, Y_SEEKCUR, &position), Y_EBADOP);
     EXPECT_EQ(READ(h, 3), "012");

@@ -66,11 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FORMATROW{Y_OMBINARY | Y_OMWRITE | Y_OMSPARE, 0, BINARY},
                       FORMATROW{Y_OMTEXT, 0, TEXTLINES},
                       FORMATROW{Y_OMTEXT | Y_OMWRITE | Y_OMSPARE, 0, TEXTLINES},
-                      FORMATROW{0x0070, 0, UNSEEKABLE},
-                      FORMATROW{0x0080, 0, UNSEEKABLE},
-                      FORMATROW{0x00F0 | Y_OMWRITE, 0, UNSEEKABLE},
-                      FORMATROW{0x0040, Y_ENOTSUPP, BINARY},
-                      FORMATROW{5 | Y_OMTEXT, Y_EBADOP, BINARY},
+                      FORMATROW{filing::KEPTFORMAT, 0, UNSEEKABLE},
+                      FORMATROW{filing::KEPTFORMAT + 0x0010, 0, UNSEEKABLE},
+                      FORMATROW{Y_OMFORMAT | Y_OMWRITE, 0, UNSEEKABLE},
+                      FORMATROW{filing::REFUSEDFORMAT, Y_ENOTSUPP, BINARY},
+                      FORMATROW{filing::NOOPENMODE | Y_OMTEXT, Y_EBADOP,
+                                BINARY},
                       FORMATROW{Y_OMREFUSED, Y_ENODEV, BINARY},
                       FORMATROW{Y_OMTEXT | Y_OMREFUSED, Y_ENODEV, BINARY},
                       FORMATROW{0xFFFF, Y_ENODEV, BINARY}));
@@ -103,8 +104,9 @@ TEST_F(Filing, ListingFormatsOpenTheListingDevices) {
 TEST_F(Filing, RefusedFormatsCreateNothing) {
   life([] {
     HANDLE h = 77;
-    EXPECT_EQ(Y_OPEN(&h, "NEW.BIN", Y_OMCREATE | 0x0040 | Y_OMWRITE),
-              Y_ENOTSUPP);
+    EXPECT_EQ(
+        Y_OPEN(&h, "NEW.BIN", Y_OMCREATE | filing::REFUSEDFORMAT | Y_OMWRITE),
+        Y_ENOTSUPP);
     EXPECT_EQ(Y_OPEN(&h, "NEW.BIN", Y_OMCREATE | Y_OMWRITE | Y_OMREFUSED),
               Y_ENODEV);
     EXPECT_EQ(h, 77);
