@@ -508,8 +508,8 @@ TEST_F(Filing, ConsoleOpenedAsAFileIsSwitchedToRawMode) {
 
 PC_ISR INT24() {
   Y_REGS r{};
-  r.AX = 0x3524;
-  Y_INT86(0x21, &r, &r);
+  r.AX = 0x24;
+  Y_DOSCALL(0x35, r);
   return reinterpret_cast<PC_ISR>(r.BX);
 }
 
