@@ -16,7 +16,9 @@ namespace {
 const TEXT VERSION[] = "V1.00F (09/06/92)";
 const TEXT SCREENNAME[] = "SCR:";
 const TEXT DEFAULTEXT[] = ".WK1";
-constexpr UWORD WORKSHEETMODE = 0x0300; // existing binary file, write access
+// An existing binary file with write access, which setting the end needs,
+// and the bit that the design sets beside it.
+constexpr UWORD WORKSHEETMODE = Y_OMOPEN | Y_OMWRITE | Y_OMSPARE;
 constexpr UINT ENDRECORD = 1;
 constexpr INT HEADERSIZE = 4;
 constexpr INT BUFSIZE = 1024;
@@ -45,9 +47,7 @@ TEXT FILENAME[128];
 // Formats a text of at most 80 bytes and shows it on the screen.
 template <class... A> void PRNTF(const TEXT *FMT, A... args) {
   TEXT ABUF[80];
-  ywords::List<A...> words(args...);
-  INT L = static_cast<INT>(
-      Y_ATOBN(ABUF, sizeof ABUF, FMT, words.words(), Y_NWORDS<A...>));
+  INT L = Y_FORMAT(ABUF, FMT, args...);
   Y_WRITE(WINHANDLE, ABUF, L);
 }
 
@@ -124,7 +124,7 @@ bool READRECORDS() {
 
 void TRUNCATEHERE() {
   LONG POS = 0;
-  INT RET = Y_SEEK(FCB, 3, &POS);
+  INT RET = Y_SEEK(FCB, Y_SEEKCUR, &POS);
   if (RET != 0)
     PANIC("Finding the end of the worksheet", RET);
   RET = Y_IOW(FCB, Y_IOSETEOF, Y_PTRARG(&POS));

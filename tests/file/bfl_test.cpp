@@ -93,22 +93,25 @@ TEST_P(OpenModes, OpensCreatesOrRefusesAndLeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, OpenModes,
     ::testing::Combine(
-        ::testing::Values(OPENROW{0x0000, TEN, 0, 0, 10, TEN},
-                          OPENROW{0x0300, TEN, 0, 0, 10, "+123456789"},
-                          OPENROW{0x0400, TEN, 0, 0, 10, TEN},
-                          OPENROW{0x0700, TEN, 0, 0, 10, "+123456789"},
-                          OPENROW{0x0003, TEN, 0, 10, 10, TEN},
-                          OPENROW{0x0103, TEN, 0, 10, 10, "0123456789+"},
-                          OPENROW{0x0000, nullptr, Y_ENOFILE, 0, 0, nullptr},
-                          OPENROW{0x0103, nullptr, Y_ENOFILE, 0, 0, nullptr},
-                          OPENROW{0x0101, TEN, Y_EEXISTS, 0, 0, TEN},
-                          OPENROW{0x0101, nullptr, 0, 0, 0, "+"},
-                          OPENROW{0x0001, nullptr, 0, 0, 0, ""},
-                          OPENROW{0x0102, TEN, 0, 0, 0, "+"},
-                          OPENROW{0x0002, TEN, 0, 0, 0, ""},
-                          OPENROW{0x0102, nullptr, 0, 0, 0, "+"},
-                          OPENROW{0x0105, nullptr, Y_EBADOP, 0, 0, nullptr},
-                          OPENROW{0x010F, TEN, Y_EBADOP, 0, 0, TEN}),
+        ::testing::Values(
+            OPENROW{Y_OMOPEN, TEN, 0, 0, 10, TEN},
+            OPENROW{Y_OMWRITE | Y_OMSPARE, TEN, 0, 0, 10, "+123456789"},
+            OPENROW{Y_OMSHARED, TEN, 0, 0, 10, TEN},
+            OPENROW{Y_OMWRITE | Y_OMSPARE | Y_OMSHARED, TEN, 0, 0, 10,
+                    "+123456789"},
+            OPENROW{Y_OMAPPEND, TEN, 0, 10, 10, TEN},
+            OPENROW{Y_OMAPPEND | Y_OMWRITE, TEN, 0, 10, 10, "0123456789+"},
+            OPENROW{Y_OMOPEN, nullptr, Y_ENOFILE, 0, 0, nullptr},
+            OPENROW{Y_OMAPPEND | Y_OMWRITE, nullptr, Y_ENOFILE, 0, 0, nullptr},
+            OPENROW{Y_OMNEW | Y_OMWRITE, TEN, Y_EEXISTS, 0, 0, TEN},
+            OPENROW{Y_OMNEW | Y_OMWRITE, nullptr, 0, 0, 0, "+"},
+            OPENROW{Y_OMNEW, nullptr, 0, 0, 0, ""},
+            OPENROW{Y_OMCREATE | Y_OMWRITE, TEN, 0, 0, 0, "+"},
+            OPENROW{Y_OMCREATE, TEN, 0, 0, 0, ""},
+            OPENROW{Y_OMCREATE | Y_OMWRITE, nullptr, 0, 0, 0, "+"},
+            OPENROW{filing::NOOPENMODE | Y_OMWRITE, nullptr, Y_EBADOP, 0, 0,
+                    nullptr},
+            OPENROW{Y_OMMODES | Y_OMWRITE, TEN, Y_EBADOP, 0, 0, TEN}),
         ::testing::ValuesIn(VERSIONS)));
 
 const DOS_OPENFILE *DOSFILE(const std::string &hostName) {
@@ -131,9 +134,12 @@ TEST_F(Filing, DosAccessAndSharingFollowTheMode) {
       UWORD MODE;
       UBYTE ACCESS;
       UBYTE SHARING;
-    } const rows[] = {{0x0000, DOS_READACCESS, 0}, {0x0100, DOS_READWRITE, 0},
-                      {0x0403, DOS_READACCESS, 4}, {0x0503, DOS_READWRITE, 4},
-                      {0x0402, DOS_READWRITE, 0},  {0x0001, DOS_READWRITE, 0}};
+    } const rows[] = {{Y_OMOPEN, DOS_READACCESS, 0},
+                      {Y_OMWRITE, DOS_READWRITE, 0},
+                      {Y_OMAPPEND | Y_OMSHARED, DOS_READACCESS, 4},
+                      {Y_OMAPPEND | Y_OMWRITE | Y_OMSHARED, DOS_READWRITE, 4},
+                      {Y_OMCREATE | Y_OMSHARED, DOS_READWRITE, 0},
+                      {Y_OMNEW, DOS_READWRITE, 0}};
     for (const auto &row : rows) {
       const TEXT *name =
           (row.MODE & Y_OMMODES) == Y_OMNEW ? "NEW.BIN" : "DATA.BIN";
@@ -151,14 +157,14 @@ TEST_F(Filing, DosAccessAndSharingFollowTheMode) {
 TEST_F(Filing, HandleWithoutWriteAccessRefusesWritesFlushesAndCuts) {
   write("DATA.BIN", TEN);
   life([] {
-    for (UWORD mode : {UWORD{0x0000}, UWORD{0x0003}}) {
+    for (UWORD mode : {UWORD{Y_OMOPEN}, UWORD{Y_OMAPPEND}}) {
       HANDLE h = OPEN("DATA.BIN", mode);
       EXPECT_EQ(WRITE(h, "xy"), Y_EREADONLY);
       EXPECT_EQ(Y_IOW(h, Y_IOFLUSH), Y_EREADONLY);
       EXPECT_EQ(SETEND(h, 4), Y_EREADONLY);
       EXPECT_EQ(Y_CLOSE(h), 0);
     }
-    HANDLE created = OPEN("NEW.BIN", 0x0001);
+    HANDLE created = OPEN("NEW.BIN", Y_OMNEW);
     EXPECT_EQ(WRITE(created, "xy"), Y_EREADONLY);
     EXPECT_EQ(Y_CLOSE(created), 0);
   });
@@ -172,10 +178,10 @@ TEST_F(Filing, ReadOnlyHostFileOpensForReadingOnly) {
   life([] {
     NOLEAKS noleaks;
     HANDLE h = 77;
-    EXPECT_EQ(Y_OPEN(&h, "RO.BIN", 0x0300), Y_EACCESS);
-    EXPECT_EQ(Y_OPEN(&h, "RO.BIN", 0x0102), Y_EACCESS);
+    EXPECT_EQ(Y_OPEN(&h, "RO.BIN", Y_OMWRITE | Y_OMSPARE), Y_EACCESS);
+    EXPECT_EQ(Y_OPEN(&h, "RO.BIN", Y_OMCREATE | Y_OMWRITE), Y_EACCESS);
     EXPECT_EQ(h, 77);
-    h = OPEN("RO.BIN", 0x0000);
+    h = OPEN("RO.BIN", Y_OMOPEN);
     EXPECT_EQ(READ(h, 16), TEN);
     EXPECT_EQ(Y_CLOSE(h), 0);
   });
@@ -186,9 +192,11 @@ TEST_F(Filing, NameThatTheParserRefusesIsItsError) {
   life([] {
     NOLEAKS noleaks;
     HANDLE h = 77;
-    EXPECT_EQ(Y_OPEN(&h, "BFL:NET::X", 0x0102), Y_ENOFS);
-    EXPECT_EQ(Y_OPEN(&h, "BFL:ABCDEFGHI.BIN", 0x0102), Y_EBADNAME);
-    EXPECT_EQ(Y_OPEN(&h, "BFL:\\NONE\\X.BIN", 0x0102), Y_ENODIR);
+    EXPECT_EQ(Y_OPEN(&h, "BFL:NET::X", Y_OMCREATE | Y_OMWRITE), Y_ENOFS);
+    EXPECT_EQ(Y_OPEN(&h, "BFL:ABCDEFGHI.BIN", Y_OMCREATE | Y_OMWRITE),
+              Y_EBADNAME);
+    EXPECT_EQ(Y_OPEN(&h, "BFL:\\NONE\\X.BIN", Y_OMCREATE | Y_OMWRITE),
+              Y_ENODIR);
     EXPECT_EQ(h, 77);
   });
 }
@@ -242,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Dos, TemporaryFiles, ::testing::ValuesIn(VERSIONS));
 TEST_F(Filing, ReadStopsAtTheEndAndThenReportsIt) {
   write("DATA.BIN", TEN);
   life([] {
-    HANDLE h = OPEN("BFL:DATA.BIN", 0x0000);
+    HANDLE h = OPEN("BFL:DATA.BIN", Y_OMOPEN);
     TEXT buffer[32];
     EXPECT_EQ(Y_READ(h, buffer, 0), 0);
     EXPECT_EQ(Y_READ(h, buffer, Y_MAXREAD + 1), Y_EARGS);
@@ -259,7 +267,7 @@ TEST_F(Filing, ReadStopsAtTheEndAndThenReportsIt) {
 TEST_F(Filing, WritesOverwriteAndExtendAndReadBack) {
   write("DATA.BIN", TEN);
   life([] {
-    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    HANDLE h = OPEN("DATA.BIN", Y_OMWRITE | Y_OMSPARE);
     EXPECT_EQ(WRITE(h, "ab"), 0);
     EXPECT_EQ(POSITION(h), 2);
     SEEK(h, Y_SEEKSET, 8);
@@ -278,7 +286,7 @@ TEST_F(Filing, WritesOverwriteAndExtendAndReadBack) {
 TEST_F(Filing, OpenToAppendWritesAtTheEnd) {
   write("DATA.BIN", TEN);
   life([] {
-    HANDLE h = OPEN("DATA.BIN", 0x0103);
+    HANDLE h = OPEN("DATA.BIN", Y_OMAPPEND | Y_OMWRITE);
     EXPECT_EQ(WRITE(h, "ab"), 0);
     EXPECT_EQ(Y_CLOSE(h), 0);
   });
@@ -288,7 +296,7 @@ TEST_F(Filing, OpenToAppendWritesAtTheEnd) {
 TEST_F(Filing, NegativeWriteCountIsRefusedAndWritesNothing) {
   write("DATA.BIN", TEN);
   life([] {
-    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    HANDLE h = OPEN("DATA.BIN", Y_OMWRITE | Y_OMSPARE);
     SEEK(h, Y_SEEKEND, 0);
     TEXT buffer[4] = "abc";
     EXPECT_EQ(Y_WRITE(h, buffer, -1), Y_EARGS);
@@ -304,9 +312,9 @@ TEST_F(Filing, NegativeWriteCountIsRefusedAndWritesNothing) {
 TEST_F(Filing, GrowingWriteTakesTheLengthThatAnotherHandleLeft) {
   write("DATA.BIN", TEN);
   life([] {
-    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    HANDLE h = OPEN("DATA.BIN", Y_OMWRITE | Y_OMSPARE);
     SEEK(h, Y_SEEKEND, 0);
-    HANDLE other = OPEN("DATA.BIN", 0x0303);
+    HANDLE other = OPEN("DATA.BIN", Y_OMAPPEND | Y_OMWRITE | Y_OMSPARE);
     EXPECT_EQ(WRITE(other, "abcde"), 0);
     EXPECT_EQ(Y_CLOSE(other), 0);
     EXPECT_EQ(WRITE(h, "XY"), 0);
@@ -351,7 +359,7 @@ TEST_P(Seeks, StayInsideTheFile) {
   write("DATA.BIN", TEN);
   SEEKROW row = GetParam();
   life([row] {
-    HANDLE h = OPEN("DATA.BIN", 0x0000);
+    HANDLE h = OPEN("DATA.BIN", Y_OMOPEN);
     SEEK(h, Y_SEEKSET, 4);
     LONG position = row.OFFSET;
     EXPECT_EQ(Y_SEEK(h, row.MODE, &position), row.RESULT);
@@ -379,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Filing, FormatBitsRefuseEverySeek) {
   write("DATA.BIN", TEN);
   life([] {
-    HANDLE h = OPEN("BFL:DATA.BIN", 0x0070);
+    HANDLE h = OPEN("BFL:DATA.BIN", filing::KEPTFORMAT);
     LONG position = 0;
     EXPECT_EQ(Y_SEEK(h, Y_SEEKCUR, &position), Y_EBADOP);
     EXPECT_EQ(READ(h, 3), "012");
@@ -404,7 +412,7 @@ TEST_P(SetEnd, CutsOrExtendsTheHostFileAndKeepsThePosition) {
   write("DATA.BIN", hundred);
   ENDROW row = GetParam();
   life([row] {
-    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    HANDLE h = OPEN("DATA.BIN", Y_OMWRITE | Y_OMSPARE);
     SEEK(h, Y_SEEKSET, row.FROM);
     EXPECT_EQ(SETEND(h, row.LENGTH), 0);
     EXPECT_EQ(POSITION(h), row.AFTER);
@@ -447,8 +455,8 @@ TEST_P(SetEndAfterAnotherHandle, DecidesOnTheFilesRealLength) {
   write("DATA.BIN", std::string(100, 'a'));
   OTHERROW row = GetParam();
   life([row] {
-    HANDLE h = OPEN("DATA.BIN", 0x0300);
-    HANDLE other = OPEN("DATA.BIN", 0x0303);
+    HANDLE h = OPEN("DATA.BIN", Y_OMWRITE | Y_OMSPARE);
+    HANDLE other = OPEN("DATA.BIN", Y_OMAPPEND | Y_OMWRITE | Y_OMSPARE);
     if (std::string(row.CHANGE) == "append") {
       EXPECT_EQ(WRITE(other, "0123456789"), 0);
     } else {
@@ -473,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Filing, NegativeEndIsRefused) {
   write("DATA.BIN", TEN);
   life([] {
-    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    HANDLE h = OPEN("DATA.BIN", Y_OMWRITE | Y_OMSPARE);
     EXPECT_EQ(SETEND(h, -1), Y_EARGS);
     EXPECT_EQ(Y_CLOSE(h), 0);
   });
@@ -484,7 +492,7 @@ TEST_F(Filing, NegativeEndIsRefused) {
 TEST_F(Filing, CutAtTheCurrentPositionAfterReading) {
   write("DATA.BIN", TEN);
   life([] {
-    HANDLE h = OPEN("DATA.BIN", 0x0300);
+    HANDLE h = OPEN("DATA.BIN", Y_OMWRITE | Y_OMSPARE);
     EXPECT_EQ(READ(h, 6), "012345");
     EXPECT_EQ(SETEND(h, POSITION(h)), 0);
     TEXT byte;
@@ -507,7 +515,7 @@ int RAWCONSOLES() {
 TEST_F(Filing, ConsoleOpenedAsAFileIsSwitchedToRawMode) {
   life([] {
     EXPECT_EQ(RAWCONSOLES(), 0);
-    HANDLE h = OPEN("CON", 0x0100);
+    HANDLE h = OPEN("CON", Y_OMWRITE);
     EXPECT_EQ(RAWCONSOLES(), 1);
     EXPECT_EQ(Y_CLOSE(h), 0);
   });
@@ -517,8 +525,8 @@ TEST_F(Filing, ConsoleOpenedAsAFileIsSwitchedToRawMode) {
 
 PC_ISR INT24() {
   Y_REGS r{};
-  r.AX = 0x3524;
-  Y_INT86(0x21, &r, &r);
+  r.AX = 0x24;
+  Y_DOSCALL(0x35, r);
   return reinterpret_cast<PC_ISR>(r.BX);
 }
 
@@ -550,11 +558,11 @@ TEST_P(HandleTable, ExhaustedTableFailsTheOpenWithoutLeaks) {
         std::vector<HANDLE> open;
         int room = handles - filing::OPENDOSHANDLES();
         for (int i = 0; i < room; ++i)
-          open.push_back(OPEN("DATA.BIN", 0x0000));
+          open.push_back(OPEN("DATA.BIN", Y_OMOPEN));
         INT blocks = Y_ALLCNT();
         HANDLE h = 77;
-        EXPECT_EQ(Y_OPEN(&h, "DATA.BIN", 0x0000), Y_ENOMEM);
-        EXPECT_EQ(Y_OPEN(&h, "NEW.BIN", 0x0102), Y_ENOMEM);
+        EXPECT_EQ(Y_OPEN(&h, "DATA.BIN", Y_OMOPEN), Y_ENOMEM);
+        EXPECT_EQ(Y_OPEN(&h, "NEW.BIN", Y_OMCREATE | Y_OMWRITE), Y_ENOMEM);
         EXPECT_EQ(h, 77);
         EXPECT_EQ(Y_ALLCNT(), blocks);
         for (HANDLE each : open)
@@ -577,8 +585,8 @@ TEST_F(Filing, NoHeapForTheRecordOpensNothing) {
     {
       NOLEAKS noleaks;
       HANDLE h = 77;
-      EXPECT_EQ(Y_OPEN(&h, "DATA.BIN", 0x0300), Y_ENOMEM);
-      EXPECT_EQ(Y_OPEN(&h, "NEW.BIN", 0x0102), Y_ENOMEM);
+      EXPECT_EQ(Y_OPEN(&h, "DATA.BIN", Y_OMWRITE | Y_OMSPARE), Y_ENOMEM);
+      EXPECT_EQ(Y_OPEN(&h, "NEW.BIN", Y_OMCREATE | Y_OMWRITE), Y_ENOMEM);
       EXPECT_EQ(h, 77);
     }
     for (void *block : taken)
@@ -596,7 +604,7 @@ TEST_P(FailingDisk, FullDiskFailsTheWriteAndKeepsWhatWasThere) {
   write("DATA.BIN", TEN);
   life(
       [] {
-        HANDLE h = OPEN("DATA.BIN", 0x0300);
+        HANDLE h = OPEN("DATA.BIN", Y_OMWRITE | Y_OMSPARE);
         SEEK(h, Y_SEEKSET, 4);
         PC_INJECT({PC_OP::WRITE, ENOSPC});
         EXPECT_EQ(WRITE(h, "abc"), Y_EDISKFULL);
@@ -615,7 +623,7 @@ TEST_P(FailingDisk, DiskThatFillsDuringAWriteIsAFailedWrite) {
   write("DATA.BIN", TEN);
   life(
       [] {
-        HANDLE h = OPEN("DATA.BIN", 0x0300);
+        HANDLE h = OPEN("DATA.BIN", Y_OMWRITE | Y_OMSPARE);
         SEEK(h, Y_SEEKEND, 0);
         PC_FAULT fault;
         fault.OP = PC_OP::WRITE;
@@ -636,7 +644,7 @@ TEST_P(FailingDisk, FullDiskFailsAnExtensionAndKeepsLengthAndPosition) {
   write("DATA.BIN", TEN);
   life(
       [] {
-        HANDLE h = OPEN("DATA.BIN", 0x0300);
+        HANDLE h = OPEN("DATA.BIN", Y_OMWRITE | Y_OMSPARE);
         SEEK(h, Y_SEEKSET, 3);
         PC_INJECT({PC_OP::WRITE, ENOSPC});
         EXPECT_EQ(SETEND(h, 1000), Y_EDISKFULL);
@@ -654,7 +662,7 @@ TEST_P(FailingDisk, CutThatTheDiskRefusesIsAFailedWrite) {
   write("DATA.BIN", TEN);
   life(
       [] {
-        HANDLE h = OPEN("DATA.BIN", 0x0300);
+        HANDLE h = OPEN("DATA.BIN", Y_OMWRITE | Y_OMSPARE);
         SEEK(h, Y_SEEKSET, 8);
         PC_INJECT({PC_OP::TRUNCATE, EIO});
         EXPECT_EQ(SETEND(h, 5), Y_EWRITE);
@@ -673,7 +681,7 @@ TEST_P(FailingDisk, ReadErrorIsAFailedReadAndKeepsThePosition) {
   write("DATA.BIN", TEN);
   life(
       [] {
-        HANDLE h = OPEN("DATA.BIN", 0x0000);
+        HANDLE h = OPEN("DATA.BIN", Y_OMOPEN);
         SEEK(h, Y_SEEKSET, 2);
         PC_INJECT({PC_OP::READ, EIO, 0, PC_ALWAYS});
         TEXT buffer[8];
@@ -689,7 +697,7 @@ TEST_P(FailingDisk, WriteErrorIsAFailedWriteAndKeepsThePosition) {
   write("DATA.BIN", TEN);
   life(
       [] {
-        HANDLE h = OPEN("DATA.BIN", 0x0300);
+        HANDLE h = OPEN("DATA.BIN", Y_OMWRITE | Y_OMSPARE);
         SEEK(h, Y_SEEKSET, 2);
         PC_INJECT({PC_OP::WRITE, EIO, 0, PC_ALWAYS});
         EXPECT_EQ(WRITE(h, "abcd"), Y_EWRITE);
@@ -712,8 +720,8 @@ TEST_P(FailingDisk, ReadOnlyFileSystemRefusesTheOpen) {
         NOLEAKS noleaks;
         HANDLE h = 77;
         PC_INJECT({PC_OP::OPEN, EROFS, 0, PC_ALWAYS});
-        EXPECT_EQ(Y_OPEN(&h, "DATA.BIN", 0x0300), expected);
-        EXPECT_EQ(Y_OPEN(&h, "DATA.BIN", 0x0102), expected);
+        EXPECT_EQ(Y_OPEN(&h, "DATA.BIN", Y_OMWRITE | Y_OMSPARE), expected);
+        EXPECT_EQ(Y_OPEN(&h, "DATA.BIN", Y_OMCREATE | Y_OMWRITE), expected);
         PC_CLEARFAULTS();
         EXPECT_EQ(h, 77);
       },

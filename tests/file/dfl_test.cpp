@@ -216,9 +216,8 @@ TEST_F(Drive, InterleavedSearchesKeepTheirPlacesAndTheCallersTransferArea) {
     UBYTE own[64];
     std::fill(own, own + sizeof own, 0xCC);
     Y_REGS r{};
-    r.AX = 0x1A00;
     r.DX = Y_PTRARG(own);
-    PC_INT(0x21, &r);
+    Y_DOSCALL(0x1A, r);
     HANDLE root = 0, sub = 0;
     ASSERT_EQ(Y_OPEN(&root, "C:\\", Y_OMDIR), 0);
     ASSERT_EQ(Y_OPEN(&sub, "SUB\\", Y_OMDIR), 0);
@@ -235,8 +234,7 @@ TEST_F(Drive, InterleavedSearchesKeepTheirPlacesAndTheCallersTransferArea) {
     EXPECT_EQ(rootNames.size(), ENTRIES.size());
     EXPECT_EQ(subNames, (std::vector<std::string>{".", "..", "INNER.TXT"}));
     r = {};
-    r.AX = 0x2F00;
-    PC_INT(0x21, &r);
+    Y_DOSCALL(0x2F, r);
     EXPECT_EQ(Y_ARGPTR<UBYTE>(r.BX), own);
     EXPECT_TRUE(
         std::all_of(own, own + sizeof own, [](UBYTE b) { return b == 0xCC; }));
@@ -261,14 +259,14 @@ void INFRONT(PC_FRAME *frame) {
 
 void INTERPOSE(std::function<void(const Y_REGS &, PC_FRAME *)> after) {
   Y_REGS r{};
-  r.AX = 0x3521;
-  PC_INT(0x21, &r);
+  r.AX = 0x21;
+  Y_DOSCALL(0x35, r);
   DOSENTRY = reinterpret_cast<PC_ISR>(r.BX);
   AFTER = std::move(after);
   r = {};
-  r.AX = 0x2521;
+  r.AX = 0x21;
   r.DX = reinterpret_cast<Y_ARG>(&INFRONT);
-  PC_INT(0x21, &r);
+  Y_DOSCALL(0x25, r);
 }
 
 UBYTE FUNCTIONOF(const Y_REGS &r) { return static_cast<UBYTE>(r.AX >> 8); }
@@ -403,9 +401,8 @@ struct Space {
 // The drive's size as DOS's function 36h gives it.
 Space DOSSPACE(UBYTE drive) {
   Y_REGS r{};
-  r.AX = 0x3600;
   r.DX = drive;
-  PC_INT(0x21, &r);
+  Y_DOSCALL(0x36, r);
   ULONG cluster = ULONG(r.AX & 0xFFFF) * (r.CX & 0xFFFF);
   return {static_cast<LONG>(cluster * (r.DX & 0xFFFF)),
           static_cast<LONG>(cluster * (r.BX & 0xFFFF))};

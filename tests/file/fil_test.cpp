@@ -61,16 +61,20 @@ TEST_P(Formats, OpenOnTheDeviceOfTheFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Formats,
-    ::testing::Values(
-        FORMATROW{0x0000, 0, BINARY}, FORMATROW{0x0010, 0, BINARY},
-        FORMATROW{0x0310, 0, BINARY}, FORMATROW{0x0020, 0, TEXTLINES},
-        FORMATROW{0x0320, 0, TEXTLINES}, FORMATROW{0x0070, 0, UNSEEKABLE},
-        FORMATROW{0x0080, 0, UNSEEKABLE}, FORMATROW{0x01F0, 0, UNSEEKABLE},
-        FORMATROW{0x0040, Y_ENOTSUPP, BINARY},
-        FORMATROW{0x0025, Y_EBADOP, BINARY},
-        FORMATROW{0x8000, Y_ENODEV, BINARY},
-        FORMATROW{0x8020, Y_ENODEV, BINARY},
-        FORMATROW{0xFFFF, Y_ENODEV, BINARY}));
+    ::testing::Values(FORMATROW{Y_OMOPEN, 0, BINARY},
+                      FORMATROW{Y_OMBINARY, 0, BINARY},
+                      FORMATROW{Y_OMBINARY | Y_OMWRITE | Y_OMSPARE, 0, BINARY},
+                      FORMATROW{Y_OMTEXT, 0, TEXTLINES},
+                      FORMATROW{Y_OMTEXT | Y_OMWRITE | Y_OMSPARE, 0, TEXTLINES},
+                      FORMATROW{filing::KEPTFORMAT, 0, UNSEEKABLE},
+                      FORMATROW{filing::KEPTFORMAT + 0x0010, 0, UNSEEKABLE},
+                      FORMATROW{Y_OMFORMAT | Y_OMWRITE, 0, UNSEEKABLE},
+                      FORMATROW{filing::REFUSEDFORMAT, Y_ENOTSUPP, BINARY},
+                      FORMATROW{filing::NOOPENMODE | Y_OMTEXT, Y_EBADOP,
+                                BINARY},
+                      FORMATROW{Y_OMREFUSED, Y_ENODEV, BINARY},
+                      FORMATROW{Y_OMTEXT | Y_OMREFUSED, Y_ENODEV, BINARY},
+                      FORMATROW{0xFFFF, Y_ENODEV, BINARY}));
 
 // A listing handle reads one entry name per request.
 std::vector<std::string> ENTRIES(const TEXT *name, UWORD mode) {
@@ -90,9 +94,9 @@ TEST_F(Filing, ListingFormatsOpenTheListingDevices) {
   life([] {
     NOLEAKS noleaks;
     using Names = std::vector<std::string>;
-    EXPECT_EQ(ENTRIES("*.TXT", 0x0130), Names{"DATA.TXT"});
-    EXPECT_EQ(ENTRIES("", 0x0050).front(), "C:");
-    EXPECT_EQ(ENTRIES("X", 0x0060), Names{"LOC::"});
+    EXPECT_EQ(ENTRIES("*.TXT", Y_OMDIR | Y_OMWRITE), Names{"DATA.TXT"});
+    EXPECT_EQ(ENTRIES("", Y_OMVOLUME).front(), "C:");
+    EXPECT_EQ(ENTRIES("X", Y_OMNODE), Names{"LOC::"});
   });
 }
 
@@ -100,8 +104,11 @@ TEST_F(Filing, ListingFormatsOpenTheListingDevices) {
 TEST_F(Filing, RefusedFormatsCreateNothing) {
   life([] {
     HANDLE h = 77;
-    EXPECT_EQ(Y_OPEN(&h, "NEW.BIN", 0x0142), Y_ENOTSUPP);
-    EXPECT_EQ(Y_OPEN(&h, "NEW.BIN", 0x8102), Y_ENODEV);
+    EXPECT_EQ(
+        Y_OPEN(&h, "NEW.BIN", Y_OMCREATE | filing::REFUSEDFORMAT | Y_OMWRITE),
+        Y_ENOTSUPP);
+    EXPECT_EQ(Y_OPEN(&h, "NEW.BIN", Y_OMCREATE | Y_OMWRITE | Y_OMREFUSED),
+              Y_ENODEV);
     EXPECT_EQ(h, 77);
   });
   EXPECT_FALSE(exists("NEW.BIN"));
@@ -112,7 +119,7 @@ TEST_F(Filing, NodePrefixNamesReachTheFileDevice) {
   life([] {
     for (const TEXT *name : {"LOC::C:\\DATA.TXT", "loc::data.txt"}) {
       HANDLE h = 0;
-      ASSERT_EQ(Y_OPEN(&h, name, 0x0020), 0) << name;
+      ASSERT_EQ(Y_OPEN(&h, name, Y_OMTEXT), 0) << name;
       EXPECT_EQ(KINDOF(h), TEXTLINES) << name;
       EXPECT_EQ(Y_CLOSE(h), 0);
     }
@@ -123,7 +130,7 @@ TEST_F(Filing, TextOpenThatTheBinaryDeviceRefusesIsItsError) {
   life([] {
     NOLEAKS noleaks;
     HANDLE h = 77;
-    EXPECT_EQ(Y_OPEN(&h, "NONE.TXT", 0x0020), Y_ENOFILE);
+    EXPECT_EQ(Y_OPEN(&h, "NONE.TXT", Y_OMTEXT), Y_ENOFILE);
     EXPECT_EQ(h, 77);
   });
 }
@@ -141,10 +148,11 @@ TEST_F(Filing, NoHeapForTheTextLayerClosesTheFile) {
     {
       NOLEAKS noleaks;
       HANDLE h = 77;
-      EXPECT_EQ(Y_OPEN(&h, "DATA.TXT", 0x0320), Y_ENOMEM);
+      EXPECT_EQ(Y_OPEN(&h, "DATA.TXT", Y_OMTEXT | Y_OMWRITE | Y_OMSPARE),
+                Y_ENOMEM);
       EXPECT_EQ(h, 0);
       h = 77;
-      EXPECT_EQ(Y_OPEN(&h, "DATA.TXT", 0x0300), 0);
+      EXPECT_EQ(Y_OPEN(&h, "DATA.TXT", Y_OMWRITE | Y_OMSPARE), 0);
       EXPECT_EQ(Y_CLOSE(h), 0);
     }
     for (void *block : taken)
@@ -163,18 +171,18 @@ TEST_F(Filing, FullRecordTableFailsTheTextOpenWithoutLeaks) {
     std::vector<HANDLE> open;
     HANDLE h = 0;
     INT result;
-    while ((result = Y_OPEN(&h, "DATA.TXT", 0x0020)) == 0)
+    while ((result = Y_OPEN(&h, "DATA.TXT", Y_OMTEXT)) == 0)
       open.push_back(h);
     EXPECT_EQ(result, Y_ENOMEM);
     ASSERT_FALSE(open.empty());
     EXPECT_EQ(Y_CLOSE(open.back()), 0);
     open.pop_back();
     HANDLE binary = 0;
-    ASSERT_EQ(Y_OPEN(&binary, "DATA.TXT", 0x0000), 0);
+    ASSERT_EQ(Y_OPEN(&binary, "DATA.TXT", Y_OMOPEN), 0);
     {
       NOLEAKS beforeTheLastOpen;
       h = 77;
-      EXPECT_EQ(Y_OPEN(&h, "DATA.TXT", 0x0020), Y_ENOMEM);
+      EXPECT_EQ(Y_OPEN(&h, "DATA.TXT", Y_OMTEXT), Y_ENOMEM);
       EXPECT_EQ(h, 0);
     }
     EXPECT_EQ(Y_CLOSE(binary), 0);
@@ -203,7 +211,7 @@ TEST_F(Filing, ProgramWorksFilesThroughPlainNamesBflNamesAndTextHandles) {
     ASSERT_STREQ(spec, "LOC::C:\\WORK\\REPORT.BIN");
 
     HANDLE h = 0;
-    ASSERT_EQ(Y_OPEN(&h, spec, 0x0302), 0);
+    ASSERT_EQ(Y_OPEN(&h, spec, Y_OMCREATE | Y_OMWRITE | Y_OMSPARE), 0);
     EXPECT_EQ(Y_WRITE(h, "hello world", 11), 0);
     LONG at = 6;
     EXPECT_EQ(Y_SEEK(h, Y_SEEKSET, &at), 0);
@@ -215,17 +223,19 @@ TEST_F(Filing, ProgramWorksFilesThroughPlainNamesBflNamesAndTextHandles) {
     EXPECT_EQ(SETEND(h, at), 0);
     EXPECT_EQ(Y_CLOSE(h), 0);
 
-    ASSERT_EQ(Y_OPEN(&h, "BFL:report.bin", 0x0103), 0);
+    ASSERT_EQ(Y_OPEN(&h, "BFL:report.bin", Y_OMAPPEND | Y_OMWRITE), 0);
     EXPECT_EQ(Y_WRITE(h, " there", 6), 0);
     EXPECT_EQ(Y_CLOSE(h), 0);
 
-    ASSERT_EQ(Y_OPEN(&h, "BFL:C:\\WORK\\OLD.DAT", 0x0300), 0);
+    ASSERT_EQ(Y_OPEN(&h, "BFL:C:\\WORK\\OLD.DAT", Y_OMWRITE | Y_OMSPARE), 0);
     at = 4;
     EXPECT_EQ(Y_SEEK(h, Y_SEEKSET, &at), 0);
     EXPECT_EQ(SETEND(h, at), 0);
     EXPECT_EQ(Y_CLOSE(h), 0);
 
-    ASSERT_EQ(Y_OPEN(&h, "notes.txt", 0x0322), 0);
+    ASSERT_EQ(
+        Y_OPEN(&h, "notes.txt", Y_OMCREATE | Y_OMTEXT | Y_OMWRITE | Y_OMSPARE),
+        0);
     for (const char *line : {"first", "second", "", "last"})
       EXPECT_EQ(Y_WRITE(h, line, static_cast<INT>(std::strlen(line))), 0);
     LONG start = 0;
@@ -241,7 +251,8 @@ TEST_F(Filing, ProgramWorksFilesThroughPlainNamesBflNamesAndTextHandles) {
     EXPECT_EQ(READTEXTLINE(h), "second");
     EXPECT_EQ(Y_CLOSE(h), 0);
 
-    ASSERT_EQ(Y_OPEN(&h, "LOC::NOTES.TXT", 0x0123), 0);
+    ASSERT_EQ(Y_OPEN(&h, "LOC::NOTES.TXT", Y_OMAPPEND | Y_OMTEXT | Y_OMWRITE),
+              0);
     EXPECT_EQ(Y_WRITE(h, "more", 4), 0);
     EXPECT_EQ(Y_CLOSE(h), 0);
   });

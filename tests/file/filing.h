@@ -29,6 +29,13 @@ inline std::vector<UWORD> DOSHANDLES() {
 }
 inline int OPENDOSHANDLES() { return static_cast<int>(DOSHANDLES().size()); }
 
+// Open-mode words that name nothing of the library's: an open mode above
+// the last, the format that "FIL" refuses, and the first of the formats
+// above the listings, which "BFL" keeps.
+constexpr UWORD NOOPENMODE = Y_OMTEMP + 1;
+constexpr UWORD REFUSEDFORMAT = 0x0040;
+constexpr UWORD KEPTFORMAT = 0x0070;
+
 // The handle opened, or 0 with a failure recorded.
 inline HANDLE OPEN(const TEXT *name, UWORD mode) {
   HANDLE h = 0;

@@ -395,7 +395,7 @@ TEST_F(Filing, CloseGivesTheResultOfTheClosesBelow) {
   write("DATA.TXT", "abc\r\n");
   life([] {
     NOLEAKS noleaks;
-    HANDLE binary = filing::OPEN("DATA.TXT", 0x0000);
+    HANDLE binary = filing::OPEN("DATA.TXT", Y_OMOPEN);
     HANDLE text = OPENTEXT("DATA.TXT", 0x0000);
     PC_INJECT({PC_OP::CLOSE, EIO});
     INT binaryResult = Y_CLOSE(binary);

@@ -1,5 +1,6 @@
 // Every kind of heap damage ends the program with the heap's panic, the
 // reason in HEAPSTAT and the place in BAD_HEAP.
+#include "io/y_io.h"
 #include "mem/y_mem.h"
 #include "msdos/y_msdos.h"
 #include "pc.h"
@@ -28,9 +29,8 @@ void SHOWHEAPSTAT() {
   static std::string line;
   line = "\r\nHEAPSTAT " + std::to_string(HEAPSTAT) + "$";
   Y_REGS r{};
-  r.AX = 0x0900;
   r.DX = Y_PTRARG(line.data());
-  PC_INT(0x21, &r);
+  Y_DOSCALL(0x09, r);
 }
 
 struct DAMAGE {

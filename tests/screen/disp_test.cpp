@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -149,6 +150,67 @@ TEST(Dwrite, ADueInterruptRunsRightAfterTheFirstGlyph) {
       EXPECT_EQ(seen, "A   ") << ytest::CaseName(text);
       EXPECT_EQ(TEXTAT(0, 0, 4), "ABCD") << ytest::CaseName(text);
       EXPECT_TRUE(PC_PUSHF() & PC_IF);
+    }
+  });
+}
+
+// The same bytes with a literal next before each glyph: every glyph then
+// takes the general path, one at a time, instead of the loop that draws a
+// run of plain glyphs.
+std::string LITERALLY(const std::string &bytes) {
+  std::string out;
+  for (char b : bytes) {
+    if (static_cast<UBYTE>(b) >= 0x20 && static_cast<UBYTE>(b) != 0xFF)
+      out += '\xFF';
+    out += b;
+  }
+  return out;
+}
+
+// The two ways of drawing a glyph leave the same video memory, cursor and
+// mode, in every window, from every start and under every wrap rule.
+TEST(Dwrite, RunsOfPlainGlyphsDrawAsTheGeneralPath) {
+  struct Case {
+    const char *what;
+    UWORD topLeft, bottomRight; // the window, column | row << 8
+    UBYTE x, y;                 // the cursor in the window
+    UBYTE mode;
+    UBYTE eol;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a line", 0, 80 | 25 << 8, 3, 4, 0, 0xFF, "Hello, world"},
+      {"to the right edge", 0, 80 | 25 << 8, 70, 0, 0, 0xFF, LETTERS(15)},
+      {"wrapped and scrolled", 0, 80 | 25 << 8, 0, 23, SCR_AUTOWRAP, 0xFF,
+       LETTERS(170)},
+      {"no scroll on the last row", 0, 80 | 25 << 8, 0, 24,
+       SCR_AUTOWRAP | SCR_NOSCROLL, 0xFF, LETTERS(100)},
+      {"controls between runs", 10 | 5 << 8, 30 | 8 << 8, 15, 2, SCR_AUTOWRAP,
+       0xFF, "ab\r\ncd\bX\x07" + LETTERS(25) + "\n\x1B" + LETTERS(3)},
+      {"a lower end-of-line mask", 0, 80 | 25 << 8, 75, 1, 0,
+       static_cast<UBYTE>(~SCR_WRAPPENDING), LETTERS(12)},
+      {"a mask that drops the wrap rule", 0, 80 | 25 << 8, 60, 1, SCR_AUTOWRAP,
+       static_cast<UBYTE>(~SCR_AUTOWRAP), LETTERS(30)},
+      {"past the screen's edge", 70 | 20 << 8, 250 | 200 << 8, 0, 3,
+       SCR_AUTOWRAP, 0xFF, LETTERS(200) + "\r\n" + LETTERS(30)},
+  };
+  INLIFE([&] {
+    for (const Case &c : cases) {
+      auto draw = [&c](const std::string &bytes) {
+        WIPE();
+        Y_EOL = c.eol;
+        SCRREC r = WHOLESCREEN();
+        r.ATTR = 0x1E;
+        Y_DCNTL(&r, DCNTL_WINDOW, c.topLeft, c.bottomRight, 0);
+        Y_DCNTL(&r, DCNTL_CURSOR, c.x, c.y, 0);
+        r.MODE = c.mode;
+        WRITE(r, bytes);
+        Y_EOL = 0xFF;
+        std::string cells(reinterpret_cast<const char *>(VRAM()),
+                          COLUMNS * ROWS * 2);
+        return std::tuple(cells, HWCURSOR(), r.CURX, r.CURY, r.MODE);
+      };
+      EXPECT_EQ(draw(c.bytes), draw(LITERALLY(c.bytes))) << c.what;
     }
   });
 }

@@ -268,4 +268,21 @@ TEST(Atos, LongArgumentsTakeTwoWords) {
   EXPECT_EQ(std::string(out), "-100000 9");
 }
 
+// The array's size is the bound: the text is cut there, nothing is written
+// behind it, and no terminator is added.
+TEST(Format, CutsAtTheArraysSizeAndTakesTypedArguments) {
+  struct {
+    TEXT out[8];
+    TEXT behind[4];
+  } area;
+  std::memset(&area, UNTOUCHED, sizeof area);
+  EXPECT_EQ(Y_FORMAT(area.out, "%U|%s", Y_UL(70000), "abcdef"), 8);
+  EXPECT_EQ(std::string(area.out, 8), "70000|ab");
+  EXPECT_EQ(std::string(area.behind, 4), std::string(4, UNTOUCHED));
+
+  std::memset(&area, UNTOUCHED, sizeof area);
+  EXPECT_EQ(Y_FORMAT(area.out, "\rR %d", INT(-7)), 5);
+  EXPECT_EQ(std::string(area.out, 6), "\rR -7"s + UNTOUCHED);
+}
+
 } // namespace

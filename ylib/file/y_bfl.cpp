@@ -32,12 +32,6 @@ constexpr int TEMPLETTER = 7; // the varying letter of the template
 bool DOS3() { return (Y_DOS & 0xFF) >= 3; }
 bool WRITABLE(const BFLREC *r) { return (r->OMODE & Y_OMWRITE) != 0; }
 
-// A DOS call that the install and remove routines make directly.
-void RAWDOS(UBYTE function, Y_REGS &r) {
-  r.AX = (r.AX & 0xFF) | (function << 8);
-  PC_INT(0x21, &r);
-}
-
 LONG DXAX(const Y_REGS &r) {
   return static_cast<LONG>((static_cast<ULONG>(r.DX & 0xFFFF) << 16) |
                            (r.AX & 0xFFFF));
@@ -361,23 +355,24 @@ INT BFLCLOSE(BFLREC *r) {
 }
 
 // Every service but reads, out of line: a read, which nearly every request
-// on a file is, then keeps nothing of theirs.
+// on a file is, then keeps nothing of theirs (a layout choice of the hot
+// path, docs/DESIGN.md).
 [[gnu::noinline]] INT OTHERSERVICE(Y_IOCB *record, Y_IOREQ *request) {
   auto *r = reinterpret_cast<BFLREC *>(record);
   switch (request->SERVICE) {
   case Y_IOWRITE:
-    return FILECOMPLETE(request,
+    return Y_IOCOMPLETE(request,
                         BFLWRITE(r, Y_ARGPTR<const TEXT>(request->ARG1),
                                  *Y_ARGPTR<INT>(request->ARG2)));
   case Y_IOCLOSE:
-    return FILECOMPLETE(request, BFLCLOSE(r));
+    return Y_IOCOMPLETE(request, BFLCLOSE(r));
   case Y_IOFLUSH:
-    return FILECOMPLETE(request, BFLFLUSH(r));
+    return Y_IOCOMPLETE(request, BFLFLUSH(r));
   case Y_IOSEEK:
-    return FILECOMPLETE(request, BFLSEEK(r, *Y_ARGPTR<INT>(request->ARG1),
+    return Y_IOCOMPLETE(request, BFLSEEK(r, *Y_ARGPTR<INT>(request->ARG1),
                                          Y_ARGPTR<LONG>(request->ARG2)));
   case Y_IOSETEOF:
-    return FILECOMPLETE(request, BFLSETEOF(r, *Y_ARGPTR<LONG>(request->ARG1)));
+    return Y_IOCOMPLETE(request, BFLSETEOF(r, *Y_ARGPTR<LONG>(request->ARG1)));
   default:
     return Y_IOROOT(record, request);
   }
@@ -386,7 +381,7 @@ INT BFLCLOSE(BFLREC *r) {
 INT BFLHANDLER(Y_IOCB *record, Y_IOREQ *request) {
   if (request->SERVICE != Y_IOREAD)
     return OTHERSERVICE(record, request);
-  return FILECOMPLETE(request, BFLREAD(reinterpret_cast<BFLREC *>(record),
+  return Y_IOCOMPLETE(request, BFLREAD(reinterpret_cast<BFLREC *>(record),
                                        Y_ARGPTR<TEXT>(request->ARG1),
                                        Y_ARGPTR<INT>(request->ARG2)));
 }
@@ -401,23 +396,23 @@ void Y_FINST() {
         minor = static_cast<UBYTE>(Y_DOS >> 8);
   if (major > 3 || (major == 3 && minor >= 30)) {
     r.BX = 50;
-    RAWDOS(0x67, r);
+    Y_DOSCALL(0x67, r);
   }
   r = {};
   r.AX = 0x24;
-  RAWDOS(0x35, r);
+  Y_DOSCALL(0x35, r);
   OLDINT24 = reinterpret_cast<PC_ISR>(r.BX);
   r = {};
   r.AX = 0x24;
   r.DX = reinterpret_cast<Y_ARG>(&CRITERR);
-  RAWDOS(0x25, r);
+  Y_DOSCALL(0x25, r);
 }
 
 void Y_FREMV() {
   Y_REGS r{};
   r.AX = 0x24;
   r.DX = reinterpret_cast<Y_ARG>(OLDINT24);
-  RAWDOS(0x25, r);
+  Y_DOSCALL(0x25, r);
 }
 
 INT BFLOPEN(HANDLE *out, const TEXT *name, UWORD mode) {

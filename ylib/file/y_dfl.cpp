@@ -40,8 +40,7 @@ constexpr WORD DINFOLAST = -4;
 // buffer (find next).
 INT DOSFIND(const TEXT *pattern, FINDDATA *buffer, UWORD mask) {
   Y_REGS saved{};
-  saved.AX = 0x2F00;
-  Y_INT86S(0x21, &saved, &saved);
+  Y_DOSCALL(0x2F, saved);
   Y_REGS regs{};
   regs.DX = Y_PTRARG(buffer);
   if (INT err = FILEDOS(0x1A, regs))
@@ -56,10 +55,9 @@ INT DOSFIND(const TEXT *pattern, FINDDATA *buffer, UWORD mask) {
     result = FILEDOS(0x4F, regs);
   }
   Y_REGS restore{};
-  restore.AX = 0x1A00;
   restore.DS = saved.ES;
   restore.DX = saved.BX;
-  Y_INT86S(0x21, &restore, &restore);
+  Y_DOSCALL(0x1A, restore);
   return result;
 }
 
@@ -241,9 +239,9 @@ INT Y_DINFO(const TEXT *name, Y_DINFREC *record) {
 }
 
 void Y_FINFOASYNC(const TEXT *name, Y_FINFREC *record, INT *status) {
-  FILEDONE(status, Y_FINFO(name, record));
+  Y_IODONE(status, Y_FINFO(name, record));
 }
 
 void Y_DINFOASYNC(const TEXT *name, Y_DINFREC *record, INT *status) {
-  FILEDONE(status, Y_DINFO(name, record));
+  Y_IODONE(status, Y_DINFO(name, record));
 }

@@ -15,20 +15,22 @@ extern Y_DENT Y_NODE;  // "NFL": node listings
 
 // ---- The open-mode word --------------------------------------------------
 enum : UWORD {
-  Y_OMOPEN = 0x0000,   // open an existing file at its start
-  Y_OMNEW = 0x0001,    // create a new file
-  Y_OMCREATE = 0x0002, // create, emptying an existing file
-  Y_OMAPPEND = 0x0003, // open an existing file at its end
-  Y_OMTEMP = 0x0004,   // create a uniquely named temporary file
-  Y_OMMODES = 0x000F,  // the open mode bits
-  Y_OMBINARY = 0x0010, // format: binary stream
-  Y_OMTEXT = 0x0020,   // format: text, one line per request
-  Y_OMDIR = 0x0030,    // format: directory listing
-  Y_OMVOLUME = 0x0050, // format: volume listing
-  Y_OMNODE = 0x0060,   // format: node listing
-  Y_OMFORMAT = 0x00F0, // the format bits
-  Y_OMWRITE = 0x0100,  // write access
-  Y_OMSHARED = 0x0400, // deny other openers nothing
+  Y_OMOPEN = 0x0000,    // open an existing file at its start
+  Y_OMNEW = 0x0001,     // create a new file
+  Y_OMCREATE = 0x0002,  // create, emptying an existing file
+  Y_OMAPPEND = 0x0003,  // open an existing file at its end
+  Y_OMTEMP = 0x0004,    // create a uniquely named temporary file
+  Y_OMMODES = 0x000F,   // the open mode bits
+  Y_OMBINARY = 0x0010,  // format: binary stream
+  Y_OMTEXT = 0x0020,    // format: text, one line per request
+  Y_OMDIR = 0x0030,     // format: directory listing
+  Y_OMVOLUME = 0x0050,  // format: volume listing
+  Y_OMNODE = 0x0060,    // format: node listing
+  Y_OMFORMAT = 0x00F0,  // the format bits
+  Y_OMWRITE = 0x0100,   // write access
+  Y_OMSPARE = 0x0200,   // read by no device
+  Y_OMSHARED = 0x0400,  // deny other openers nothing
+  Y_OMREFUSED = 0x8000, // refused by "FIL": the word must not be negative
 };
 
 // ---- Binary file device --------------------------------------------------

@@ -1,6 +1,6 @@
 // Inside the filing subsystem: what its modules share and the callers of
-// y_file.h need not see: the DOS call, the completion of requests, the glue
-// of the listing devices, and the text layer's record.
+// y_file.h need not see: the DOS call, the glue of the listing devices, and
+// the text layer's record.
 #pragma once
 
 #include "file/y_file.h"
@@ -12,21 +12,8 @@ inline constexpr TEXT LOCALNODE[] = "LOC::";
 // A DOS function through the gateway: AH = function, AL and the other
 // registers as regs holds them. 0, or the library error.
 inline INT FILEDOS(UBYTE function, Y_REGS &regs) {
-  regs.AX = (regs.AX & 0xFF) | (function << 8);
+  Y_DOSFN(regs, function);
   return Y_INTMS(&regs, &regs);
-}
-
-// Stores result in the status word and signals the I/O semaphore: how a
-// handler completes a request and how an ASYNC routine finishes.
-inline void FILEDONE(INT *status, INT result) {
-  *status = result;
-  Y_IOSIGNAL();
-}
-
-// A handler's answer for a request it has completed with result.
-inline INT FILECOMPLETE(Y_IOREQ *request, INT result) {
-  FILEDONE(request->STATUS, result);
-  return 0;
 }
 
 // The DOS path of a parsed specification: what follows its node prefix.
@@ -50,7 +37,7 @@ template <class R, class I>
 INT LISTSERVE(Y_IOCB *record, Y_IOREQ *request, INT (*read)(R *, TEXT *, I *)) {
   if (request->SERVICE != Y_IOREAD)
     return Y_IOROOT(record, request);
-  return FILECOMPLETE(request, read(reinterpret_cast<R *>(record),
+  return Y_IOCOMPLETE(request, read(reinterpret_cast<R *>(record),
                                     Y_ARGPTR<TEXT>(request->ARG1),
                                     Y_ARGPTR<I>(request->ARG2)));
 }

@@ -227,7 +227,7 @@ INT Y_FPARSE(const TEXT *name, const TEXT *defaults, TEXT *out,
 
 void Y_FPARSEASYNC(const TEXT *name, const TEXT *defaults, TEXT *out,
                    UBYTE *lengths, INT *status) {
-  FILEDONE(status, Y_FPARSE(name, defaults, out, lengths));
+  Y_IODONE(status, Y_FPARSE(name, defaults, out, lengths));
 }
 
 namespace {

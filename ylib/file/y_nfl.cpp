@@ -42,5 +42,5 @@ INT Y_NINFO(const TEXT *, Y_NINFREC *record) {
 }
 
 void Y_NINFOASYNC(const TEXT *name, Y_NINFREC *record, INT *status) {
-  FILEDONE(status, Y_NINFO(name, record));
+  Y_IODONE(status, Y_NINFO(name, record));
 }

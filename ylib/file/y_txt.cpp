@@ -162,16 +162,16 @@ INT TXTHANDLER(Y_IOCB *record, Y_IOREQ *request) {
   auto *t = reinterpret_cast<TXTLAYER *>(record);
   switch (request->SERVICE) {
   case Y_IOREAD:
-    return FILECOMPLETE(request, TXTREADLINE(t, Y_ARGPTR<TEXT>(request->ARG1),
+    return Y_IOCOMPLETE(request, TXTREADLINE(t, Y_ARGPTR<TEXT>(request->ARG1),
                                              Y_ARGPTR<INT>(request->ARG2)));
   case Y_IOWRITE:
-    return FILECOMPLETE(request,
+    return Y_IOCOMPLETE(request,
                         TXTWRITELINE(t, Y_ARGPTR<const TEXT>(request->ARG1),
                                      *Y_ARGPTR<INT>(request->ARG2)));
   case Y_IOCLOSE:
-    return FILECOMPLETE(request, TXTCLOSE(t));
+    return Y_IOCOMPLETE(request, TXTCLOSE(t));
   case Y_IOSEEK:
-    return FILECOMPLETE(request, TXTSEEK(t, *Y_ARGPTR<INT>(request->ARG1),
+    return Y_IOCOMPLETE(request, TXTSEEK(t, *Y_ARGPTR<INT>(request->ARG1),
                                          Y_ARGPTR<LONG>(request->ARG2)));
   default: {
     Y_IOCB *below = Y_DPTR<Y_IOCB>(record->CHAIN);

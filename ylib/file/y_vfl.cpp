@@ -19,9 +19,9 @@ struct Y_PACKED VFLREC {
 // errors or touching Y_OSERR. False when DOS fails; regs.AX then holds the
 // error.
 bool IOCTL(UBYTE subfunction, WORD drive, Y_REGS &regs) {
-  regs.AX = 0x4400 | subfunction;
+  regs.AX = subfunction;
   regs.BX = static_cast<UWORD>(drive);
-  return !(Y_INT86(0x21, &regs, &regs) & PC_CF);
+  return !(Y_DOSCALL(0x44, regs) & PC_CF);
 }
 
 // True when drive is to be listed: it exists and is not at present a

@@ -66,10 +66,8 @@ INT Y_IOF(HANDLE handle, INT service, INT *status, Y_ARG arg1, Y_ARG arg2) {
 
 INT Y_IOC(HANDLE handle, INT service, INT *status, Y_ARG arg1, Y_ARG arg2) {
   INT result = Y_IOA(handle, service, status, arg1, arg2);
-  if (result != 0) {
-    *status = result;
-    Y_IOSIGNAL();
-  }
+  if (result != 0)
+    Y_IODONE(status, result);
   return result;
 }
 

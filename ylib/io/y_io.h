@@ -135,6 +135,17 @@ INT Y_IOROOT(Y_IOCB *record, Y_IOREQ *request);
 
 // Signals the I/O semaphore: once per completion, after the status word.
 void Y_IOSIGNAL();
+// How a handler completes a request, and how a routine handed a status word
+// finishes: result in the status word, then the signal.
+inline void Y_IODONE(INT *status, INT result) {
+  *status = result;
+  Y_IOSIGNAL();
+}
+// A handler's answer for a request it has completed with result: accepted.
+inline INT Y_IOCOMPLETE(Y_IOREQ *request, INT result) {
+  Y_IODONE(request->STATUS, result);
+  return 0;
+}
 // Takes one signal of the I/O semaphore, then gives the armed system vectors
 // their turn; a vector that claims the signal makes it wait for another.
 void Y_IOWAIT();
@@ -176,6 +187,20 @@ UINT Y_INT86(INT number, const Y_REGS *in, Y_REGS *out);
 UINT Y_INT86S(INT number, const Y_REGS *in, Y_REGS *out);
 // A DOS call (INT 21h): 0, or the library error for the DOS failure.
 INT Y_INTMS(const Y_REGS *in, Y_REGS *out);
+
+// Selects DOS function `function` in a register block: AH = function, AL
+// and the other registers as regs holds them.
+inline void Y_DOSFN(Y_REGS &regs, UBYTE function) {
+  regs.AX = (regs.AX & 0xFF) | (function << 8);
+}
+// The raw DOS call: INT 21h on regs itself, segment registers included, for
+// the calls whose failures are not the library's errors and leave Y_OSERR
+// alone; the flags word.
+inline UINT Y_DOSCALL(UBYTE function, Y_REGS &regs) {
+  Y_DOSFN(regs, function);
+  return PC_INT(0x21, &regs);
+}
+
 // The critical-error handler (INT 24h): records the error in Y_OSERR and
 // answers ignore on DOS 2, fail on DOS 3 and later.
 void CRITERR(PC_FRAME *frame);

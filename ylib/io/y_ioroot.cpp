@@ -7,12 +7,6 @@
 
 namespace {
 
-INT COMPLETE(Y_IOREQ *request, INT result) {
-  *request->STATUS = result;
-  Y_IOSIGNAL();
-  return 0;
-}
-
 INT NOSERVICE(Y_IOCB *, Y_IOREQ *) { Y_PANIC(Y_PANIC_SERVICE0); }
 
 INT REFUSE(Y_IOCB *, Y_IOREQ *) { return Y_EBADOP; }
@@ -20,10 +14,10 @@ INT REFUSE(Y_IOCB *, Y_IOREQ *) { return Y_EBADOP; }
 INT CLOSE(Y_IOCB *record, Y_IOREQ *request) {
   record->HANDLER = Y_CLOSED;
   Y_FREE(record);
-  return COMPLETE(request, 0);
+  return Y_IOCOMPLETE(request, 0);
 }
 
-INT NOP(Y_IOCB *, Y_IOREQ *request) { return COMPLETE(request, 0); }
+INT NOP(Y_IOCB *, Y_IOREQ *request) { return Y_IOCOMPLETE(request, 0); }
 
 // The handle that a record belongs to is known by its root; a record that
 // the table does not know is taken as a root of its own.
@@ -47,7 +41,7 @@ INT PUSH(Y_IOCB *record, Y_IOREQ *request) {
     return Y_ENOMEM;
   layer->CHAIN = record->CHAIN;
   record->CHAIN = Y_OFF(layer);
-  return COMPLETE(request, 0);
+  return Y_IOCOMPLETE(request, 0);
 }
 
 // The popped layer's record stays with its owner.
@@ -57,7 +51,7 @@ INT POP(Y_IOCB *record, Y_IOREQ *request) {
     record->CHAIN = Y_DPTR<Y_IOCB>(top)->CHAIN;
     IORECDROP(top);
   }
-  return COMPLETE(request, 0);
+  return Y_IOCOMPLETE(request, 0);
 }
 
 const Y_HANDLER SERVICES[] = {

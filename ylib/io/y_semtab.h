@@ -1,5 +1,6 @@
 // Inside the I/O subsystem: the semaphore table and the change of a count,
-// so that the wait and the signal that every request makes are made in line.
+// so that the wait and the signal that every request makes are made in line
+// (a layout choice of the hot path, docs/DESIGN.md).
 #pragma once
 
 #include "msdos/y_msdos.h"

@@ -33,11 +33,6 @@ const TEXT NOMEMORY[] = "\r\nINSUFFICIENT MEMORY\r\n$";
 // inside an exit routine goes on behind it instead of starting again.
 Y_QNODE *RUNNINGEXIT;
 
-UWORD DOSCALL(UBYTE function, Y_REGS &r) {
-  r.AX = (r.AX & 0xFF) | (function << 8);
-  return PC_INT(0x21, &r);
-}
-
 // Segment just past the program's memory, from the program prefix.
 UWORD MEMORYTOP(UWORD psp) {
   auto *prefix = static_cast<const UBYTE *>(PC_REALPTR(psp, 2, 2));
@@ -61,7 +56,7 @@ bool HEAPFITS(UWORD heapEnd) {
 
 UWORD DOSVERSION() {
   Y_REGS r{};
-  DOSCALL(0x30, r);
+  Y_DOSCALL(0x30, r);
   return static_cast<UWORD>(r.AX);
 }
 
@@ -96,7 +91,7 @@ void Y_ENTRY(UWORD es) {
   Y_REGS resize{};
   resize.ES = es;
   resize.BX = static_cast<UWORD>((PC_DS() - es) + paras);
-  DOSCALL(0x4A, resize);
+  Y_DOSCALL(0x4A, resize);
 
   UWORD heapEnd = static_cast<UWORD>(Y_TOP - Y_STACK);
   if (!HEAPFITS(heapEnd))
@@ -118,7 +113,7 @@ void Y_ENTRY(UWORD es) {
 void Y_ABORT(const TEXT *message, INT code) {
   Y_REGS r{};
   r.DX = Y_PTRARG(message);
-  DOSCALL(0x09, r);
+  Y_DOSCALL(0x09, r);
   Y_EXIT(code);
 }
 
@@ -126,7 +121,7 @@ void Y_EXIT(INT code) {
   Y_DOEXIT();
   Y_REGS r{};
   r.AX = static_cast<UBYTE>(code);
-  DOSCALL(0x4C, r);
+  Y_DOSCALL(0x4C, r);
   for (;;) // DOS does not return from function 4Ch
     ;
 }

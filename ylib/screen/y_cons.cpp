@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr UWORD DOSREAD = 0x3F00;  // AH = 3Fh, read from file or device
-constexpr UWORD DOSWRITE = 0x4000; // AH = 40h, write to file or device
+constexpr UBYTE DOSREAD = 0x3F;  // read from file or device
+constexpr UBYTE DOSWRITE = 0x40; // write to file or device
 constexpr UWORD STDIN = 0;
 constexpr UWORD STDOUT = 1;
 constexpr UINT GETSREAD = Y_GETSBUF - 1; // bytes that one Y_GETS asks for
@@ -26,7 +26,7 @@ const TEXT ERASE[] = "\b \b";
 // DOS took only part of the bytes (standard output on a full disk).
 INT CONOUT(const TEXT *buffer, UINT count) {
   Y_REGS r{};
-  r.AX = DOSWRITE;
+  Y_DOSFN(r, DOSWRITE);
   r.BX = STDOUT;
   r.CX = count;
   r.DX = Y_PTRARG(buffer);
@@ -39,7 +39,7 @@ INT CONOUT(const TEXT *buffer, UINT count) {
 // than asked for, whatever DOS answers). A failed read ends the process.
 UINT CONIN(TEXT *buffer, UINT count) {
   Y_REGS r{};
-  r.AX = DOSREAD;
+  Y_DOSFN(r, DOSREAD);
   r.BX = STDIN;
   r.CX = count;
   r.DX = Y_PTRARG(buffer);

@@ -69,14 +69,14 @@ UBYTE ROWOF(UWORD packed) { return static_cast<UBYTE>(packed >> 8); }
 
 // A rectangle of whole cells, absolute, inside both the window and the
 // screen.
-struct Rect {
+struct RECT {
   UBYTE X, Y, W, H;
 };
 
 // Window-relative corners to an absolute rectangle cut at the window's
 // edges; cutting at the screen's edges as well keeps a window set beyond the
 // screen from reaching outside the video memory.
-Rect CLIP(const SCRREC *r, UWORD topLeft, UWORD bottomRight) {
+RECT CLIP(const SCRREC *r, UWORD topLeft, UWORD bottomRight) {
   UBYTE x1 = static_cast<UBYTE>(COLUMNOF(topLeft) + r->WLEFT);
   UBYTE y1 = static_cast<UBYTE>(ROWOF(topLeft) + r->WTOP);
   UBYTE x2 = static_cast<UBYTE>(COLUMNOF(bottomRight) + r->WLEFT);
@@ -99,19 +99,20 @@ Rect CLIP(const SCRREC *r, UWORD topLeft, UWORD bottomRight) {
 UWORD STATUSPORT() { return static_cast<UWORD>(CRTPORT + STATUS); }
 
 // Reads of the adapter's status register: through the port, or in line
-// where the stand-in answers them so. Reads in line make no call, so while
+// where the stand-in answers them so (the PC_POLLED hook of the hot path,
+// docs/DESIGN.md). Reads in line make no call, so while
 // a loop of them draws nothing else reaches the video memory or the text
 // being drawn: their pointers are restricted, which lets the compiler keep
 // the stand-in's registers in processor registers for the whole loop.
-struct PortRead {
-  using Cells = UBYTE *;
-  using Text = const TEXT *;
+struct PORTREAD {
+  using CELLPTR = UBYTE *;
+  using TEXTPTR = const TEXT *;
   UWORD PORT;
   UBYTE operator()() const { return PC_INB(PORT); }
 };
-struct PolledRead {
-  using Cells = UBYTE *__restrict;
-  using Text = const TEXT *__restrict;
+struct POLLEDREAD {
+  using CELLPTR = UBYTE *__restrict;
+  using TEXTPTR = const TEXT *__restrict;
   UBYTE operator()() const { return PC_INPOLLED(); }
 };
 
@@ -129,7 +130,7 @@ template <class READ> void WAITSTATUS(READ read, UBYTE bit, bool set) {
 void DISPLAYDISABLE() {
   if (MONO())
     return;
-  WAITSTATUS(PortRead{STATUSPORT()}, STATUS_VRETRACE, true);
+  WAITSTATUS(PORTREAD{STATUSPORT()}, STATUS_VRETRACE, true);
   PC_OUTB(CRTPORT + MODECONTROL, DISPLAYOFF);
 }
 void DISPLAYENABLE() {
@@ -174,7 +175,7 @@ void BELL() {
 
 // ---- Block operations ------------------------------------------------------
 
-void FILL(const Rect &a) {
+void FILL(const RECT &a) {
   UBYTE *page = PAGE();
   if (!page || a.W == 0 || a.H == 0)
     return;
@@ -192,7 +193,7 @@ void FILL(const Rect &a) {
 
 // Moves the cells of `from` by (dx, dy), rows in the order that reads every
 // source row before it is overwritten; within a row the move is a memmove.
-void MOVE(const Rect &from, int dx, int dy) {
+void MOVE(const RECT &from, int dx, int dy) {
   UBYTE *page = PAGE();
   if (!page || from.W == 0 || from.H == 0)
     return;
@@ -214,7 +215,7 @@ void MOVE(const Rect &from, int dx, int dy) {
 // one block operation, then the vacated rows across the whole width, then
 // the vacated columns of the remaining rows.
 void SCROLL(SCRREC *r, UWORD topLeft, UWORD bottomRight, UWORD displacement) {
-  Rect a = CLIP(r, topLeft, bottomRight);
+  RECT a = CLIP(r, topLeft, bottomRight);
   int dx = static_cast<BYTE>(COLUMNOF(displacement));
   int dy = static_cast<BYTE>(ROWOF(displacement));
   int adx = dx < 0 ? -dx : dx;
@@ -261,13 +262,13 @@ void SCROLLWINDOW(SCRREC *r, BYTE rows) {
 // ---- Y_DWRITE --------------------------------------------------------------
 
 // The cursor and mode flags while a write runs.
-struct Pen {
+struct PEN {
   UBYTE X, Y, F;
 };
 
 // Scrolls and clears inside a write leave the hardware cursor to the end of
 // the write, which programs it once at the pen's final position.
-Pen LINEFEED(SCRREC *r, Pen p) {
+PEN LINEFEED(SCRREC *r, PEN p) {
   ++p.Y;
   if (p.Y < r->WBOTTOM)
     return p;
@@ -277,7 +278,7 @@ Pen LINEFEED(SCRREC *r, Pen p) {
   return p;
 }
 
-Pen BACKSPACE(SCRREC *r, Pen p) {
+PEN BACKSPACE(SCRREC *r, PEN p) {
   if (p.X > r->WLEFT) {
     --p.X;
     return p;
@@ -290,14 +291,14 @@ Pen BACKSPACE(SCRREC *r, Pen p) {
   return p;
 }
 
-Pen FORMFEED(SCRREC *r, Pen p) {
+PEN FORMFEED(SCRREC *r, PEN p) {
   FILL(CLIP(r, 0, WINDOWEXTENT(r)));
   p.X = r->WLEFT;
   p.Y = r->WTOP;
   return p;
 }
 
-Pen CONTROL(SCRREC *r, Pen p, TEXT b) {
+PEN CONTROL(SCRREC *r, PEN p, TEXT b) {
   p.F &= static_cast<UBYTE>(~SCR_WRAPPENDING);
   r->MODE = p.F;
   switch (b) {
@@ -320,18 +321,18 @@ Pen CONTROL(SCRREC *r, Pen p, TEXT b) {
 
 // What drawing glyphs takes from the handle and the display globals, read
 // once a write: none of it changes while the write runs.
-struct Brush {
+struct BRUSH {
   UBYTE *PAGE;
   UWORD STATUSPORT;
   UBYTE ATTR, WRIGHT, EOL;
 };
 
-Brush BRUSH(const SCRREC *r) {
+BRUSH BRUSHOF(const SCRREC *r) {
   return {PAGE(), STATUSPORT(), r->ATTR, r->WRIGHT, Y_EOL};
 }
 
 // The cell at (x, y), or null when it lies off the screen.
-UBYTE *SCREENCELL(const Brush &brush, UBYTE x, UBYTE y) {
+UBYTE *SCREENCELL(const BRUSH &brush, UBYTE x, UBYTE y) {
   return brush.PAGE && x < COLUMNS && y < ROWS ? CELL(brush.PAGE, x, y)
                                                : nullptr;
 }
@@ -352,7 +353,7 @@ template <class CELLS> void PUTGLYPH(CELLS cell, TEXT b, UBYTE attr) {
 
 // The pen's step right after a glyph: on the window's last column it stays
 // there with a wrap pending.
-Pen ADVANCE(const Brush &brush, Pen p) {
+PEN ADVANCE(const BRUSH &brush, PEN p) {
   ++p.X;
   if (p.X >= brush.WRIGHT) {
     p.F |= SCR_WRAPPENDING;
@@ -362,7 +363,7 @@ Pen ADVANCE(const Brush &brush, Pen p) {
 }
 
 // Any one glyph, whatever the pen's state.
-Pen GLYPH(SCRREC *r, const Brush &brush, Pen p, TEXT b) {
+PEN GLYPH(SCRREC *r, const BRUSH &brush, PEN p, TEXT b) {
   p.F &= static_cast<UBYTE>(~SCR_LITERAL);
   if ((p.F & SCR_WRAPPENDING) && (p.F & SCR_AUTOWRAP)) {
     p.F &= static_cast<UBYTE>(~SCR_WRAPPENDING);
@@ -372,7 +373,7 @@ Pen GLYPH(SCRREC *r, const Brush &brush, Pen p, TEXT b) {
   p.F &= brush.EOL; // applied while the retrace is awaited; nothing reads it
   // A glyph dropped for a pending wrap waits all the same.
   UBYTE *cell = p.F & SCR_WRAPPENDING ? nullptr : SCREENCELL(brush, p.X, p.Y);
-  AWAITRETRACE(PortRead{brush.STATUSPORT});
+  AWAITRETRACE(PORTREAD{brush.STATUSPORT});
   if (cell)
     PUTGLYPH(cell, b, brush.ATTR);
   PC_STI();
@@ -385,7 +386,7 @@ bool PLAIN(TEXT b) { return b >= 0x20 && b != LITERALNEXT; }
 // Room on the pen's row for a run of plain glyphs: up to the window's right
 // edge or the screen's, whichever comes first; none while a literal or a
 // wrap is pending, or off the screen (GLYPH takes those).
-UINT ROOM(const Brush &brush, Pen p) {
+UINT ROOM(const BRUSH &brush, PEN p) {
   UBYTE right = brush.WRIGHT < COLUMNS ? brush.WRIGHT : COLUMNS;
   if ((p.F & (SCR_LITERAL | SCR_WRAPPENDING)) || p.X >= right ||
       !SCREENCELL(brush, p.X, p.Y))
@@ -397,12 +398,14 @@ UINT ROOM(const Brush &brush, Pen p) {
 // from `cells` on: up to the first byte that is not plain, or up to the
 // glyph whose store found interrupts due, which the caller runs. Returns how
 // many it drew. With the status register read in line the loop makes no
-// call at all. Out of line, because the compiler relies on the restricted
-// pointers of a function's own parameters, not always on those of a
-// function inlined into another.
+// call at all (PC_POLLED and PC_SETIF of the hot path; the test of the two
+// ways of drawing holds it to GLYPH). Out of line, because the compiler relies
+// on the restricted pointers of a function's own parameters, not always on
+// those of a function inlined into another.
 template <class READ>
-[[gnu::noinline]] UINT DRAWRUN(READ read, UBYTE attr, typename READ::Cells cells,
-             typename READ::Text bytes, UINT n) {
+[[gnu::noinline]] UINT DRAWRUN(READ read, UBYTE attr,
+                               typename READ::CELLPTR cells,
+                               typename READ::TEXTPTR bytes, UINT n) {
   UINT i = 0;
   while (i < n && PLAIN(bytes[i])) {
     AWAITRETRACE(read);
@@ -418,7 +421,7 @@ template <class READ>
 // pen's row, each as GLYPH would without the states that it excludes: every
 // glyph is stored, the pen only moves right. Returns how many it drew; 0
 // when the next byte needs GLYPH or CONTROL.
-UINT GLYPHRUN(const Brush &brush, Pen &p, const TEXT *bytes, UINT left) {
+UINT GLYPHRUN(const BRUSH &brush, PEN &p, const TEXT *bytes, UINT left) {
   UINT room = ROOM(brush, p);
   UINT n = left < room ? left : room;
   UINT done = 0;
@@ -426,8 +429,8 @@ UINT GLYPHRUN(const Brush &brush, Pen &p, const TEXT *bytes, UINT left) {
     UBYTE *cells = CELL(brush.PAGE, static_cast<UBYTE>(p.X + done), p.Y);
     done +=
         PC_POLLED(brush.STATUSPORT)
-            ? DRAWRUN(PolledRead{}, brush.ATTR, cells, bytes + done, n - done)
-            : DRAWRUN(PortRead{brush.STATUSPORT}, brush.ATTR, cells,
+            ? DRAWRUN(POLLEDREAD{}, brush.ATTR, cells, bytes + done, n - done)
+            : DRAWRUN(PORTREAD{brush.STATUSPORT}, brush.ATTR, cells,
                       bytes + done, n - done);
     PC_STI(); // runs the interrupts that came due, if any did
   }
@@ -444,8 +447,8 @@ UINT GLYPHRUN(const Brush &brush, Pen &p, const TEXT *bytes, UINT left) {
 void Y_DWRITE(SCRREC *r, const TEXT *bytes, UINT count) {
   if (count == 0)
     return;
-  const Brush brush = BRUSH(r);
-  Pen p{r->CURX, r->CURY, r->MODE};
+  const BRUSH brush = BRUSHOF(r);
+  PEN p{r->CURX, r->CURY, r->MODE};
   const TEXT *end = bytes + count;
   while (bytes != end) {
     UINT run = PLAIN(*bytes)

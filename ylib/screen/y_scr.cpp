@@ -21,8 +21,8 @@ constexpr UBYTE COLOUR = 3;
 constexpr UBYTE COLUMNS = 80;
 constexpr UBYTE ROWS = 25;
 
-// The BIOS: equipment list, video services, and the data area words that
-// describe the adapter.
+// The BIOS, reached through the gateway Y_INT86: equipment list, video
+// services, and the data area words that describe the adapter.
 constexpr UBYTE EQUIPMENTLIST = 0x11;
 constexpr UBYTE VIDEOBIOS = 0x10;
 constexpr UWORD SETCURSORPOS = 0x0200;
@@ -114,18 +114,12 @@ constexpr INT SUBFUNCTIONCOUNT = sizeof SUBFUNCTIONS / sizeof SUBFUNCTIONS[0];
 
 // ---- Services --------------------------------------------------------------
 
-INT COMPLETE(Y_IOREQ *q) {
-  *q->STATUS = 0;
-  Y_IOSIGNAL();
-  return 0;
-}
-
 // A count below 0 writes nothing: it cannot describe the caller's bytes.
 INT WRITE(SCRREC *r, Y_IOREQ *q) {
   INT count = *Y_ARGPTR<const INT>(q->ARG2);
   if (count > 0)
     Y_DWRITE(r, Y_ARGPTR<const TEXT>(q->ARG1), static_cast<UINT>(count));
-  return COMPLETE(q);
+  return Y_IOCOMPLETE(q, 0);
 }
 
 INT CLOSE(SCRREC *r, Y_IOREQ *q) {
@@ -141,7 +135,7 @@ INT CONTROL(SCRREC *r, Y_IOREQ *q) {
   if (number < 0 || number >= SUBFUNCTIONCOUNT)
     return Y_EBADOP;
   SUBFUNCTIONS[number](r, Y_ARGPTR<const INT>(q->ARG2));
-  return COMPLETE(q);
+  return Y_IOCOMPLETE(q, 0);
 }
 
 INT INFORMATION(SCRREC *r, Y_IOREQ *q) {
@@ -152,14 +146,14 @@ INT INFORMATION(SCRREC *r, Y_IOREQ *q) {
   out[3] = r->WBOTTOM;
   out[4] = WINDOWCOLUMN(r);
   out[5] = WINDOWROW(r);
-  return COMPLETE(q);
+  return Y_IOCOMPLETE(q, 0);
 }
 
-struct Service {
+struct SERVICE {
   INT NUMBER;
   INT (*RUN)(SCRREC *r, Y_IOREQ *q);
 };
-const Service SERVICES[] = {
+const SERVICE SERVICES[] = {
     {Y_IOWRITE, WRITE},
     {Y_IOCLOSE, CLOSE},
     {Y_IOCONTROL, CONTROL},
@@ -170,7 +164,7 @@ const Service SERVICES[] = {
 
 void Y_SCINST() {
   Y_REGS r{};
-  PC_INT(EQUIPMENTLIST, &r);
+  Y_INT86(EQUIPMENTLIST, &r, &r);
   bool mono = (r.AX & EQUIP_VIDEOMODE) == EQUIP_MONO80;
   Y_DTYPE = mono ? MONOCHROME : COLOUR;
   Y_RSEG = mono ? 0xB000 : 0xB800;
@@ -178,7 +172,7 @@ void Y_SCINST() {
   r = {};
   r.AX = READCURSORPOS;
   r.BX = 0; // display page 0
-  PC_INT(VIDEOBIOS, &r);
+  Y_INT86(VIDEOBIOS, &r, &r);
   Y_DYPOS = static_cast<UBYTE>(r.DX >> 8);
 
   auto *port = static_cast<const UBYTE *>(PC_REALPTR(BDASEG, BDA_CRTPORT, 2));
@@ -219,7 +213,7 @@ void SCRREMOVE() {
 
 INT SCRHANDLER(Y_IOCB *record, Y_IOREQ *request) {
   SCRREC *r = static_cast<SCRREC *>(record);
-  for (const Service &s : SERVICES)
+  for (const SERVICE &s : SERVICES)
     if (s.NUMBER == request->SERVICE)
       return s.RUN(r, request);
   return Y_IOROOT(record, request);

@@ -78,6 +78,17 @@ template <class... A> INT Y_ATOS(TEXT *out, const TEXT *format, A... args) {
   return Y_VATOS(out, format, words.words(), Y_NWORDS<A...>);
 }
 
+// As Y_ATOB with the arguments given in the call, into the array `out`,
+// whose size bounds the text (a longer one is cut there); no terminator.
+// Returns the count of bytes written.
+template <std::size_t N, class... A>
+INT Y_FORMAT(TEXT (&out)[N], const TEXT *format, A... args) {
+  static_assert(N <= 0x7FFF, "the count of a formatted text is an INT");
+  ywords::List<A...> words(args...);
+  return static_cast<INT>(
+      Y_ATOBN(out, N, format, words.words(), Y_NWORDS<A...>));
+}
+
 // Formats one line of at most 255 characters (a longer text is cut) and
 // writes it with its end of line to standard output; 0 or the negative
 // error code of the write.
