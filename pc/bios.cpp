@@ -1,6 +1,6 @@
-// The video BIOS: the equipment list (INT 11h), the cursor services of
-// INT 10h, the video fields of the BIOS data area, and the screen as the
-// program finds it at start.
+// The BIOS: the timer's interrupt (INT 08h), the equipment list (INT 11h),
+// the cursor services of INT 10h, the video fields of the BIOS data area,
+// and the screen as the program finds it at start.
 #include "pc_internal.h"
 
 namespace {
@@ -100,6 +100,9 @@ void INT10(PC_FRAME *f) {
 
 void INT11(PC_FRAME *f) { f->REGS.AX = PEEKW(BDA_EQUIPMENT); }
 
+// The timer's interrupt: the screen is shown on the terminal at its pace.
+void INT08(PC_FRAME *) { MIRROR_TICK(); }
+
 void SETUPDATAAREA(const TextMode &m, UWORD crtc) {
   POKEW(BDA_EQUIPMENT, m.EQUIPMENT);
   *BDA(BDA_VIDEOMODE) = m.MODE;
@@ -135,6 +138,7 @@ void BIOS_INSTALL() {
   PC_OUTB(VIDEO_CRTCPORT() + MODECONTROLPORT, MODECONTROL80X25);
   CLEARFROM(origin.ROW);
   SETCURSOR(0, origin.COLUMN, origin.ROW);
+  PC_SETVECT(0x08, INT08);
   PC_SETVECT(0x10, INT10);
   PC_SETVECT(0x11, INT11);
   MIRROR_START();

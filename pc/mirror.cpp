@@ -3,8 +3,9 @@
 // y stands on terminal row y + OFFSET; at start the terminal's cursor row is
 // the BIOS cursor row, and the rows above it (cells of PC_KEPTCODE in
 // PC_KEPTATTR) keep what the terminal showed until the program writes there.
-// Frames are drawn at a bounded rate from the stand-in's entry points, each as
-// one write of the cells that changed; a whole-screen scroll is followed with
+// Frames are drawn by the timer's interrupt, one each FRAMENS while the
+// program runs with interrupts enabled, each as one write of the cells that
+// changed; a whole-screen scroll is followed with
 // the terminal's own scroll so that the lines above move with it.
 #include "mirror.h"
 #include "pc_internal.h"
@@ -16,13 +17,11 @@
 #include <cstring>
 #include <string>
 
-unsigned MIRROR_COUNTDOWN = ~0u;
-
 namespace {
 
-constexpr long FRAMENS = 30'000'000;   // at most one frame in 30 ms
-constexpr unsigned POLLSPERCLOCK = 64; // polls between looks at the clock
-constexpr unsigned IDLE = ~0u;         // the countdown when nothing is shown
+// The mirror's cadence: the timer comes FRAMENS after each frame it drew,
+// so that a change shows within about that time and frames come no faster.
+constexpr long FRAMENS = 30'000'000;
 constexpr int CELLS = PC_COLUMNS * PC_ROWS;
 constexpr UWORD OFFSCREEN = CELLS; // cursor locations that show no cursor
 
@@ -42,7 +41,6 @@ Look SHOWN[CELLS]; // what the terminal shows of each cell
 UBYTE RAW[PC_PAGEBYTES]; // the video memory at the last frame
 UWORD RAWCURSOR;
 bool RAWBLINK;
-long long LASTFRAME = -FRAMENS;
 
 std::string OUT;              // bytes of the frame being built
 int CURROW = -1, CURCOL = -1; // the terminal's cursor after OUT; -1: unknown
@@ -56,7 +54,6 @@ void FLUSH() {
     return;
   if (!MIRROR_WRITEALL(MIRROR_TERM.FD, OUT.data(), OUT.size())) {
     MIRROR_TERM.FD = -1;
-    MIRROR_COUNTDOWN = IDLE;
   }
   EMITTED = true;
   OUT.clear();
@@ -398,18 +395,16 @@ void MIRROR_START() {
   RAWBLINK = VIDEO_BLINK();
   MIRROR_LOOKS(page, SHOWN);
   PC_BEFOREOUTPUT(BEFOREOUTPUT);
-  MIRROR_COUNTDOWN = POLLSPERCLOCK;
+  TIMER_ARM(FRAMENS);
 }
 
+// A terminal that takes no more output needs the timer no more.
 void MIRROR_TICK() {
-  MIRROR_COUNTDOWN = MIRROR_TERM.FD >= 0 ? POLLSPERCLOCK : IDLE;
   if (MIRROR_TERM.FD < 0)
     return;
-  long long now = MIRROR_NOWNS();
-  if (now - LASTFRAME < FRAMENS)
-    return;
-  LASTFRAME = now;
   FRAME();
+  if (MIRROR_TERM.FD >= 0)
+    TIMER_ARM(FRAMENS);
 }
 
 // The bell rings with the screen as it stands.

@@ -111,8 +111,12 @@ bool READREPORT(int fd, int &row, int &column, std::string &typed) {
     pollfd p{fd, POLLIN, 0};
     char buf[64];
     ssize_t n = 0;
-    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 ||
-        (n = ::read(fd, buf, sizeof buf)) <= 0) {
+    int ready = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+    if (ready > 0)
+      n = ::read(fd, buf, sizeof buf);
+    if ((ready < 0 || n < 0) && errno == EINTR) // the timer's signal
+      continue;
+    if (ready <= 0 || n <= 0) {
       typed = answer;
       return false;
     }

@@ -106,7 +106,6 @@ bool VIDEO_BLINK() { return ADAPTER.MODE & MODE_BLINK; }
 
 // The status register is read in line (pc.h).
 UBYTE PC_PORTIN(UWORD port) {
-  MIRROR_POLL();
   if (ADAPTERPORT(port))
     return ADAPTERIN(port - PC_CRTC.PORT);
   if (port == SPEAKERPORT)
@@ -116,7 +115,6 @@ UBYTE PC_PORTIN(UWORD port) {
 
 // The CRT controller's index and data ports are written in line (pc.h).
 void PC_PORTOUT(UWORD port, UBYTE value) {
-  MIRROR_POLL();
   if (ADAPTERPORT(port))
     ADAPTEROUT(port - PC_CRTC.PORT, value);
   else if (port == SPEAKERPORT)
