@@ -128,6 +128,3 @@ inline void PC_OUTB(UWORD port, UBYTE value) {
 // ==== End of the hooks in line
 // ==================================================
 
-// The start-up entry of the program, entered by the stand-in's loader with
-// ES = the program prefix segment. Provided by the library.
-[[noreturn]] void Y_ENTRY(UWORD es);
