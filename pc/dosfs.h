@@ -3,6 +3,7 @@
 // functions that work on drives, directories and files by name.
 #pragma once
 
+#include "cp850.h" // the names are code page 850
 #include "dos_handles.h"
 #include "pc_internal.h"
 
@@ -13,11 +14,6 @@
 #include <vector>
 
 // ---- Names (dosnames.cpp) ------------------------------------------------
-
-// Code page 850 from UTF-8; false when the text is not UTF-8 or holds a
-// character that code page 850 lacks.
-bool CP850_FROMUTF8(std::string_view utf8, std::string &cp850);
-std::string CP850_TOUTF8(std::string_view cp850);
 
 // DOS's upper case of a file-name character: ASCII letters to capitals,
 // accented letters to plain capitals, as the library folds them.

@@ -1,6 +1,6 @@
 // The mirror's looks: how a cell of video memory shows on the terminal, as
 // ANSI colours and flags and a Unicode glyph.
-#include "dosfs.h"
+#include "cp850.h"
 #include "mirror.h"
 #include "pc_internal.h"
 
