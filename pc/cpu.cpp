@@ -7,19 +7,15 @@
 #include <deque>
 
 UWORD PC_FLAGS = PC_IF;
-std::atomic<UBYTE> PC_IRQDUE;
+volatile std::sig_atomic_t PC_IRQDUE;
+PC_ISR PC_VECTORS[256];
 
 namespace {
 
-// The bits of PC_IRQDUE: the timer's interrupt, set by the host timer's
-// signal handler, and the first of the raised ones.
-constexpr UBYTE TIMERDUE = 0x01;
-constexpr UBYTE RAISEDDUE = 0x02;
 constexpr UBYTE TIMERVECTOR = 0x08;
-static_assert(std::atomic<UBYTE>::is_always_lock_free,
-              "a signal handler sets PC_IRQDUE");
 
-PC_ISR VECTORS[256];
+// The timer's interrupt is due: set by the host timer's signal handler.
+volatile std::sig_atomic_t TIMERDUE;
 
 struct PENDINGIRQ {
   std::function<void()> ISR;
@@ -29,19 +25,21 @@ struct PENDINGIRQ {
 std::deque<PENDINGIRQ> PENDING;
 
 // Raised interrupts run in the order they were raised, each once its turns
-// are counted down. Only this bit changes, so that a timer interrupt that
-// comes due meanwhile is not lost.
+// are counted down.
+bool RAISEDDUE() { return !PENDING.empty() && PENDING.front().TURNSLEFT == 0; }
+
+// The timer's flag is looked at after the store, so that a signal that came
+// meanwhile is not lost.
 void NOTEDUE() {
-  if (!PENDING.empty() && PENDING.front().TURNSLEFT == 0)
-    PC_IRQDUE.fetch_or(RAISEDDUE);
-  else
-    PC_IRQDUE.fetch_and(static_cast<UBYTE>(~RAISEDDUE));
+  PC_IRQDUE = RAISEDDUE();
+  if (TIMERDUE)
+    PC_IRQDUE = 1;
 }
 
 // The timer's interrupt runs its vector, as the PC's IRQ 0 does, with a
 // register block of its own.
 void TIMERINTERRUPT() {
-  if (PC_ISR isr = VECTORS[TIMERVECTOR]) {
+  if (PC_ISR isr = PC_VECTORS[TIMERVECTOR]) {
     Y_REGS regs{};
     PC_FRAME frame{regs, PC_FLAGS};
     isr(&frame);
@@ -60,40 +58,38 @@ void RAISEDINTERRUPT() {
 // Runs the interrupts that are due, the timer's first, each with interrupts
 // disabled as the processor enters an interrupt routine.
 void PC_RUNDUE() {
-  while ((PC_FLAGS & PC_IF) && PC_IRQDUE.load()) {
+  while ((PC_FLAGS & PC_IF) && PC_IRQDUE) {
     UWORD saved = PC_FLAGS;
     PC_FLAGS &= ~PC_IF;
-    if (PC_IRQDUE.fetch_and(static_cast<UBYTE>(~TIMERDUE)) & TIMERDUE)
+    if (TIMERDUE) {
+      TIMERDUE = 0;
+      NOTEDUE();
       TIMERINTERRUPT();
-    else
+    } else if (RAISEDDUE()) {
       RAISEDINTERRUPT();
+    } else {
+      NOTEDUE();
+    }
     PC_FLAGS = saved;
   }
-}
-
-UWORD PC_INT(UBYTE number, Y_REGS *regs) {
-  PC_FRAME frame{*regs, PC_FLAGS};
-  if (PC_ISR isr = VECTORS[number]) {
-    UWORD saved = PC_FLAGS;
-    PC_FLAGS &= static_cast<UWORD>(~PC_IF);
-    isr(&frame);
-    PC_FLAGS = saved;
-  }
-  return static_cast<UWORD>((frame.FLAGS & ~PC_IF) | (PC_FLAGS & PC_IF));
 }
 
 void PC_RESETCPU() {
   PC_FLAGS = PC_IF;
-  for (auto &v : VECTORS)
+  for (auto &v : PC_VECTORS)
     v = nullptr;
   PENDING.clear();
+  TIMERDUE = 0;
   PC_IRQDUE = 0;
 }
 
-PC_ISR PC_GETVECT(UBYTE number) { return VECTORS[number]; }
-void PC_SETVECT(UBYTE number, PC_ISR isr) { VECTORS[number] = isr; }
+PC_ISR PC_GETVECT(UBYTE number) { return PC_VECTORS[number]; }
+void PC_SETVECT(UBYTE number, PC_ISR isr) { PC_VECTORS[number] = isr; }
 
-void PC_TIMERIRQ() { PC_IRQDUE.fetch_or(TIMERDUE); }
+void PC_TIMERIRQ() {
+  TIMERDUE = 1;
+  PC_IRQDUE = 1;
+}
 
 void PC_PAUSE() {
   if (!(PC_FLAGS & PC_IF))

@@ -6,7 +6,7 @@
 
 #include "ytypes.h"
 
-#include <atomic>
+#include <csignal>
 
 // Register block of a software interrupt. Each register is an argument
 // word: a number is its 16-bit value; where DOS takes or returns a
@@ -30,10 +30,6 @@ struct PC_FRAME {
 };
 typedef void (*PC_ISR)(PC_FRAME *frame);
 
-// Performs software interrupt `number` through the vector table; returns
-// the flags word the routine left. The interrupt flag of the caller is kept.
-UWORD PC_INT(UBYTE number, Y_REGS *regs);
-
 // One turn of a busy-wait loop: pending hardware interrupts run here while
 // interrupts are enabled.
 void PC_PAUSE();
@@ -45,30 +41,31 @@ UWORD PC_DS();
 // mapped (or `size` bytes from there would leave it).
 void *PC_REALPTR(UWORD seg, UWORD off, std::size_t size = 1);
 
-// The flags word (PC_PUSHF, PC_POPF, PC_CLI, PC_STI) and the I/O ports
-// (PC_INB, PC_OUTB) are among the hooks in line below.
+// Software interrupts (PC_INT), the flags word (PC_PUSHF, PC_POPF, PC_CLI,
+// PC_STI) and the I/O ports (PC_INB, PC_OUTB) are among the hooks in line
+// below.
 
-// ==== Hooks in line
-// =========================================================== What the library
-// does in its innermost loops (the flags word around every glyph and every
-// request, the status register polled around every glyph, the four writes to
-// the CRT controller that place the cursor) is made here in line, as cheap as
-// the processor's own instructions. The state below is the stand-in's: the
-// library reads and writes it only through these hooks and never touches it
-// otherwise. Everything else runs out of line.
+// ==== Hooks in line ========================================================
+// What the library does in its innermost loops (every DOS call, the flags
+// word around every glyph and every request, the status register polled
+// around every glyph, the four writes to the CRT controller that place the
+// cursor) is made here in line, as cheap as the processor's own
+// instructions. The state below is the stand-in's: the library reads and
+// writes it only through these hooks and never touches it otherwise.
+// Everything else runs out of line.
 
 // The processor's flags word. Only hardware interrupts that came due run
 // out of line, when interrupts are enabled again.
 extern UWORD PC_FLAGS;
-// Not 0 while a hardware interrupt is waiting to run. Set from a signal
-// handler as well, so read in full each time.
-extern std::atomic<UBYTE> PC_IRQDUE;
+// Not 0 while a hardware interrupt is waiting to run. The timer's signal
+// handler sets it, hence its type.
+extern volatile std::sig_atomic_t PC_IRQDUE;
 void PC_RUNDUE(); // runs the waiting interrupts if interrupts are enabled
 
 inline UWORD PC_PUSHF() { return PC_FLAGS; }
 inline void PC_POPF(UWORD flags) {
   PC_FLAGS = flags;
-  if (PC_IRQDUE.load(std::memory_order_relaxed))
+  if (PC_IRQDUE)
     PC_RUNDUE();
 }
 inline void PC_CLI() { PC_FLAGS &= static_cast<UWORD>(~PC_IF); }
@@ -77,11 +74,28 @@ inline void PC_CLI() { PC_FLAGS &= static_cast<UWORD>(~PC_IF); }
 // which the caller then runs (PC_STI or PC_RUNDUE) before it goes on.
 inline bool PC_SETIF() {
   PC_FLAGS |= PC_IF;
-  return PC_IRQDUE.load(std::memory_order_relaxed) != 0;
+  return PC_IRQDUE != 0;
 }
 inline void PC_STI() {
   if (PC_SETIF())
     PC_RUNDUE();
+}
+
+// The interrupt vector table, through which every DOS call of the library
+// is made.
+extern PC_ISR PC_VECTORS[256];
+
+// Performs software interrupt `number` through the vector table; returns
+// the flags word the routine left. The interrupt flag of the caller is kept.
+inline UWORD PC_INT(UBYTE number, Y_REGS *regs) {
+  PC_FRAME frame{*regs, PC_FLAGS};
+  if (PC_ISR isr = PC_VECTORS[number]) {
+    UWORD saved = PC_FLAGS;
+    PC_FLAGS &= static_cast<UWORD>(~PC_IF);
+    isr(&frame);
+    PC_FLAGS = saved;
+  }
+  return static_cast<UWORD>((frame.FLAGS & ~PC_IF) | (PC_FLAGS & PC_IF));
 }
 
 // The display adapter's status register, whose reads are answered in line.
@@ -125,6 +139,4 @@ inline void PC_OUTB(UWORD port, UBYTE value) {
   } else
     PC_PORTOUT(port, value);
 }
-// ==== End of the hooks in line
-// ==================================================
-
+// ==== End of the hooks in line =============================================
