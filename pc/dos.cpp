@@ -2,11 +2,6 @@
 // version, memory resize, terminate and the interrupt vectors.
 #include "dos_handles.h"
 #include "dosfs.h"
-#include "pc_host.h"
-
-#include <cstdio>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -102,9 +97,6 @@ DOS_FUNCTION TABLE[256];
 
 void INT21(PC_FRAME *f) { TABLE[PC_HI(f->REGS.AX)](f); }
 
-std::vector<PC_SHUTDOWN> SHUTDOWNHOOKS;
-std::vector<std::function<void(int)>> TERMINATEHOOKS;
-
 } // namespace
 
 void DOS_OK(PC_FRAME *f) { f->FLAGS &= ~PC_CF; }
@@ -127,18 +119,4 @@ void DOS_INSTALL() {
   DOS_INITHANDLES();
   DOSFS_INSTALL();
   PC_SETVECT(0x21, INT21);
-}
-
-void PC_ONSHUTDOWN(PC_SHUTDOWN hook) { SHUTDOWNHOOKS.push_back(hook); }
-void PC_ONTERMINATE(std::function<void(int)> hook) {
-  TERMINATEHOOKS.push_back(std::move(hook));
-}
-
-void PC_TERMINATE(int code) {
-  for (auto it = SHUTDOWNHOOKS.rbegin(); it != SHUTDOWNHOOKS.rend(); ++it)
-    (*it)();
-  for (auto &hook : TERMINATEHOOKS)
-    hook(code & 0xFF);
-  std::fflush(nullptr);
-  ::_exit(code & 0xFF);
 }
