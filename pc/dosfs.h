@@ -63,6 +63,8 @@ bool DOSNAME_LABEL(std::string_view utf8, std::string &label);
 // ---- Drives and paths (dosfs.cpp) ---------------------------------------
 
 constexpr int DOS_DRIVES = 26; // A: to Z:
+constexpr int DOS_DRIVEC = 2;  // C:, the host's current directory
+constexpr int DOS_DRIVEZ = 25; // Z:, the host's root
 
 // Attribute bits of a directory entry, as 3Ch, 5Bh and the search take them.
 constexpr UBYTE DOS_ATTR_READONLY = 0x01;
@@ -179,14 +181,17 @@ bool DOSFS_ISCURRENTDIR(int drive, const std::vector<std::string> &dirs);
 
 // ---- INT 21h functions ----------------------------------------------------
 
-void DOS_DISKRESET(PC_FRAME *f);    // 0Dh
 void DOS_SELECTDRIVE(PC_FRAME *f);  // 0Eh
 void DOS_CURRENTDRIVE(PC_FRAME *f); // 19h
 void DOS_CHDIR(PC_FRAME *f);        // 3Bh
-void DOS_CREATE(PC_FRAME *f);       // 3Ch
-void DOS_OPEN(PC_FRAME *f);         // 3Dh
 void DOS_GETCWD(PC_FRAME *f);       // 47h
-void DOS_CREATENEW(PC_FRAME *f);    // 5Bh
+
+// ---- Opening and creating files by name (dosopen.cpp) --------------------
+
+void DOS_DISKRESET(PC_FRAME *f); // 0Dh
+void DOS_CREATE(PC_FRAME *f);    // 3Ch
+void DOS_OPEN(PC_FRAME *f);      // 3Dh
+void DOS_CREATENEW(PC_FRAME *f); // 5Bh
 
 // ---- Directories and files by name (dosfiles.cpp) ------------------------
 
