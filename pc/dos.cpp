@@ -62,11 +62,11 @@ void TERMINATE(PC_FRAME *f) { // 4Ch: AL = exit code
   PC_TERMINATE(PC_LO(f->REGS.AX));
 }
 
-struct Entry {
+struct ENTRY {
   UBYTE FUNCTION;
   DOS_FUNCTION HANDLER;
 };
-const Entry FUNCTIONS[] = {
+const ENTRY FUNCTIONS[] = {
     {0x02, DOS_CHAROUT},      {0x06, DOS_DIRECTCONSOLE},
     {0x07, DOS_KEYINPUT},     {0x08, DOS_KEYINPUT},
     {0x09, DISPLAYSTRING},    {0x0A, DOS_LINEINPUT},
@@ -114,7 +114,7 @@ void DOS_REPLY(PC_FRAME *f, UWORD dosError) {
 void DOS_INSTALL() {
   for (auto &fn : TABLE)
     fn = UNKNOWNFUNCTION;
-  for (const Entry &e : FUNCTIONS)
+  for (const ENTRY &e : FUNCTIONS)
     TABLE[e.FUNCTION] = e.HANDLER;
   DOS_INITHANDLES();
   DOSFS_INSTALL();

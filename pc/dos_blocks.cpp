@@ -28,7 +28,7 @@ namespace {
 constexpr std::size_t BLOCKSIZE = 0x8000;
 constexpr unsigned BLOCKS = 8;
 
-struct Block {
+struct BLOCK {
   DOS_FILEDATA *FILE = nullptr; // null: free
   unsigned long long BASE = 0;  // file offset of the first byte
   std::size_t VALID = 0;        // bytes of the block that the file holds
@@ -36,29 +36,29 @@ struct Block {
   std::unique_ptr<UBYTE[]> BYTES;
 };
 
-Block POOL[BLOCKS];
+BLOCK POOL[BLOCKS];
 unsigned long long CLOCK;
 // The block of the last read: the next one is likely there. It is also the
 // block used last (its USED is CLOCK), since LOADBLOCK, which stamps the
 // blocks, makes each block that it stamps the last. Before the first read
 // it is NOBLOCK, which belongs to no file.
-Block NOBLOCK;
-Block *LASTBLOCK = &NOBLOCK;
+BLOCK NOBLOCK;
+BLOCK *LASTBLOCK = &NOBLOCK;
 
 std::vector<std::unique_ptr<DOS_FILEDATA>> FILEDATA;
 
-Block *FINDBLOCK(const DOS_FILEDATA *d, unsigned long long base) {
+BLOCK *FINDBLOCK(const DOS_FILEDATA *d, unsigned long long base) {
   if (LASTBLOCK->FILE == d && LASTBLOCK->BASE == base)
     return LASTBLOCK;
-  for (Block &b : POOL)
+  for (BLOCK &b : POOL)
     if (b.FILE == d && b.BASE == base)
       return &b;
   return nullptr;
 }
 
-Block &VICTIM() {
-  Block *oldest = &POOL[0];
-  for (Block &b : POOL) {
+BLOCK &VICTIM() {
+  BLOCK *oldest = &POOL[0];
+  for (BLOCK &b : POOL) {
     if (!b.FILE)
       return b;
     if (b.USED < oldest->USED)
@@ -68,14 +68,14 @@ Block &VICTIM() {
 }
 
 void DROPBLOCKS(const DOS_FILEDATA *d) {
-  for (Block &b : POOL)
+  for (BLOCK &b : POOL)
     if (b.FILE == d)
       b.FILE = nullptr;
 }
 
 // Brings a block up to date with its file growing to `size` bytes: the gap
 // between the old end and the new one reads as zeros, as on the host.
-void GROWBLOCK(Block &b, unsigned long long size) {
+void GROWBLOCK(BLOCK &b, unsigned long long size) {
   if (b.VALID == BLOCKSIZE || size <= b.BASE + b.VALID)
     return;
   std::size_t to = static_cast<std::size_t>(
@@ -88,7 +88,7 @@ void GROWBLOCK(Block &b, unsigned long long size) {
 void STOREBLOCKS(const DOS_FILEDATA *d, unsigned long long pos,
                  const UBYTE *bytes, std::size_t n) {
   unsigned long long end = pos + n;
-  for (Block &b : POOL) {
+  for (BLOCK &b : POOL) {
     if (b.FILE != d)
       continue;
     GROWBLOCK(b, end);
@@ -102,7 +102,7 @@ void STOREBLOCKS(const DOS_FILEDATA *d, unsigned long long pos,
 
 // After the host file was cut or extended to `size` bytes.
 void RESIZEBLOCKS(const DOS_FILEDATA *d, unsigned long long size) {
-  for (Block &b : POOL) {
+  for (BLOCK &b : POOL) {
     if (b.FILE != d)
       continue;
     if (b.BASE + b.VALID > size)
@@ -130,9 +130,9 @@ namespace {
 
 // The block holding file offset `base`, read from the host when it is not
 // in the pool. Null when the read fails; `outcome` tells how.
-Block *LOADBLOCK(const DOS_OPENFILE &f, unsigned long long base,
+BLOCK *LOADBLOCK(const DOS_OPENFILE &f, unsigned long long base,
                  DOS_OUTCOME &outcome) {
-  Block *b = FINDBLOCK(f.DATA, base);
+  BLOCK *b = FINDBLOCK(f.DATA, base);
   if (!b) {
     b = &VICTIM();
     b->FILE = nullptr;
@@ -166,7 +166,7 @@ UWORD DOS_READFILE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
       break; // beyond what the program sees
     unsigned long long base = pos - pos % BLOCKSIZE;
     DOS_OUTCOME outcome{};
-    Block *b = LOADBLOCK(f, base, outcome);
+    BLOCK *b = LOADBLOCK(f, base, outcome);
     if (!b && outcome.ERROR)
       return outcome.ERROR;
     if (!b) { // ignored: the call goes on as if the data had been read
@@ -192,7 +192,7 @@ UWORD DOS_READFILE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
 // block of the last read; else null. DOS_READFILE would read them from there
 // too, and that block, the one used last already, needs no new stamp.
 const UBYTE *DOS_INLASTBLOCK(const DOS_OPENFILE *f, UWORD count) {
-  const Block *b = LASTBLOCK;
+  const BLOCK *b = LASTBLOCK;
   if (!f || f->ACCESS == DOS_WRITEACCESS || f->KIND != DOS_HOSTFILE ||
       b->FILE != f->DATA || f->POS < b->BASE)
     return nullptr;

@@ -76,11 +76,11 @@ UWORD WRITENUL(DOS_OPENFILE &, const UBYTE *, UWORD count, UWORD *done) {
   return 0;
 }
 
-struct KindOps {
+struct KINDOP {
   UWORD (*READ)(DOS_OPENFILE &, UBYTE *, UWORD, UWORD *);
   UWORD (*WRITE)(DOS_OPENFILE &, const UBYTE *, UWORD, UWORD *);
 };
-const KindOps KINDOPS[] = {
+const KINDOP KINDOPS[] = {
     /* DOS_HOSTFILE */ {DOS_READFILE, DOS_WRITEFILE},
     /* DOS_CONSOLE */ {READCONSOLE, WRITECONSOLE},
     /* DOS_NUL */ {READNUL, WRITENUL},

@@ -35,11 +35,11 @@ const UBYTE FOLDHIGH[128] = {
 constexpr std::string_view FORBIDDEN = "\"+,./:;<=>[\\]|\x7F\xFF";
 constexpr std::string_view WILDCARDS = "*?";
 
-struct DeviceName {
+struct DEVICENAME {
   const char *NAME;
   DOS_DEVICE DEVICE;
 };
-const DeviceName DEVICENAMES[] = {{"CON", DOS_DEVICE::CON},
+const DEVICENAME DEVICENAMES[] = {{"CON", DOS_DEVICE::CON},
                                   {"NUL", DOS_DEVICE::NUL},
                                   {"PRN", DOS_DEVICE::PRN},
                                   {"AUX", DOS_DEVICE::AUX}};
@@ -220,7 +220,7 @@ bool DOSNAME_LABEL(std::string_view utf8, std::string &label) {
 
 DOS_DEVICE DOSNAME_DEVICE(std::string_view name) {
   std::string_view base = name.substr(0, name.find('.'));
-  for (const DeviceName &d : DEVICENAMES)
+  for (const DEVICENAME &d : DEVICENAMES)
     if (base == d.NAME)
       return d.DEVICE;
   return DOS_DEVICE::NONE;

@@ -25,10 +25,10 @@ constexpr long FRAMENS = 30'000'000;
 constexpr int CELLS = PC_COLUMNS * PC_ROWS;
 constexpr UWORD OFFSCREEN = CELLS; // cursor locations that show no cursor
 
-typedef MIRROR_LOOK Look;
-constexpr Look TRANSPARENT = MIRROR_KEPT;
-constexpr Look PLAIN = MIRROR_PLAIN;
-constexpr Look BLANKLOOK = MIRROR_PLAIN; // a blank cell of either adapter
+constexpr MIRROR_LOOK TRANSPARENT = MIRROR_KEPT;
+constexpr MIRROR_LOOK PLAIN = MIRROR_PLAIN;
+constexpr MIRROR_LOOK BLANKLOOK =
+    MIRROR_PLAIN; // a blank cell of either adapter
 
 // ---- The drawing's state ---------------------------------------------------
 MIRROR_ORIGIN ORIGIN;
@@ -37,14 +37,14 @@ int EPOCHTOP;      // top screen row of what is drawn since the last anchor
 bool ANCHORLOST;   // other text moved the terminal's cursor since
 bool EMITTED;      // the mirror has written to the terminal
 bool CURSORHIDDEN; // the mirror has hidden the terminal's cursor
-Look SHOWN[CELLS]; // what the terminal shows of each cell
-UBYTE RAW[PC_PAGEBYTES]; // the video memory at the last frame
+MIRROR_LOOK SHOWN[CELLS]; // what the terminal shows of each cell
+UBYTE RAW[PC_PAGEBYTES];  // the video memory at the last frame
 UWORD RAWCURSOR;
 bool RAWBLINK;
 
 std::string OUT;              // bytes of the frame being built
 int CURROW = -1, CURCOL = -1; // the terminal's cursor after OUT; -1: unknown
-Look PEN = PLAIN;             // the style in effect after OUT
+MIRROR_LOOK PEN = PLAIN;      // the style in effect after OUT
 
 void UPDATERESTORE();
 
@@ -76,15 +76,15 @@ void MOVETO(int row, int column) {
   CURCOL = column;
 }
 
-void SETPEN(Look look) {
-  Look style = MIRROR_STYLEOF(look);
+void SETPEN(MIRROR_LOOK look) {
+  MIRROR_LOOK style = MIRROR_STYLEOF(look);
   if (style == PEN)
     return;
   PEN = style;
   OUT += MIRROR_SGR(style);
 }
 
-void PUTCELL(int row, int column, Look look) {
+void PUTCELL(int row, int column, MIRROR_LOOK look) {
   MOVETO(row, column);
   SETPEN(look);
   OUT += MIRROR_GLYPHOF(look);
@@ -126,28 +126,28 @@ int REVEAL(int y) {
 }
 
 // ---- Following a scroll ----------------------------------------------------
-std::uint64_t ROWHASH(const Look *row) {
+std::uint64_t ROWHASH(const MIRROR_LOOK *row) {
   std::uint64_t h = 14695981039346656037ull;
   for (int x = 0; x < PC_COLUMNS; ++x)
     h = (h ^ row[x]) * 1099511628211ull;
   return h;
 }
 
-int LEADINGTRANSPARENT(const Look *cells) {
+int LEADINGTRANSPARENT(const MIRROR_LOOK *cells) {
   int rows = 0;
   while (rows < PC_ROWS &&
          std::all_of(cells + rows * PC_COLUMNS, cells + (rows + 1) * PC_COLUMNS,
-                     [](Look l) { return l == TRANSPARENT; }))
+                     [](MIRROR_LOOK l) { return l == TRANSPARENT; }))
     ++rows;
   return rows;
 }
 
-struct RowHashes {
+struct ROWHASHES {
   std::uint64_t NOW[PC_ROWS], SHOWN[PC_ROWS], BLANK;
 };
 
 // Rows that need no drawing if the screen moved up by k rows.
-int SCORE(const RowHashes &h, int k) {
+int SCORE(const ROWHASHES &h, int k) {
   int score = 0;
   for (int y = 0; y < PC_ROWS; ++y)
     score += y + k < PC_ROWS ? h.NOW[y] == h.SHOWN[y + k] : h.NOW[y] == h.BLANK;
@@ -157,9 +157,9 @@ int SCORE(const RowHashes &h, int k) {
 // How far the screen's content moved up since the last frame, as far as the
 // rows show it. The terminal's own lines above the start row move only by
 // scrolling, so their count settles ties.
-int SCROLLOF(const Look *now) {
-  RowHashes h{};
-  Look blank[PC_COLUMNS];
+int SCROLLOF(const MIRROR_LOOK *now) {
+  ROWHASHES h{};
+  MIRROR_LOOK blank[PC_COLUMNS];
   std::fill(std::begin(blank), std::end(blank), BLANKLOOK);
   h.BLANK = ROWHASH(blank);
   for (int y = 0; y < PC_ROWS; ++y) {
@@ -199,7 +199,7 @@ void FOLLOWSCROLL(int k) {
 }
 
 // ---- Frames ----------------------------------------------------------------
-int FIRSTCHANGEDROW(const Look *now) {
+int FIRSTCHANGEDROW(const MIRROR_LOOK *now) {
   for (int y = 0; y < PC_ROWS; ++y)
     if (!std::equal(now + y * PC_COLUMNS, now + (y + 1) * PC_COLUMNS,
                     SHOWN + y * PC_COLUMNS))
@@ -216,11 +216,11 @@ void REANCHOR(int firstChanged) {
   CURROW = CURCOL = -1;
 }
 
-void DRAWROWS(const Look *now) {
+void DRAWROWS(const MIRROR_LOOK *now) {
   int columns = std::min(PC_COLUMNS, MIRROR_TERM.WIDTH);
   for (int y = 0; y < PC_ROWS; ++y) {
-    const Look *row = now + y * PC_COLUMNS;
-    Look *shown = SHOWN + y * PC_COLUMNS;
+    const MIRROR_LOOK *row = now + y * PC_COLUMNS;
+    MIRROR_LOOK *shown = SHOWN + y * PC_COLUMNS;
     if (std::equal(row, row + PC_COLUMNS, shown))
       continue;
     int t = REVEAL(y);
@@ -255,7 +255,7 @@ void FRAME() {
   std::memcpy(RAW, page, PC_PAGEBYTES);
   RAWCURSOR = cursor;
   RAWBLINK = blink;
-  static Look now[CELLS];
+  static MIRROR_LOOK now[CELLS];
   MIRROR_LOOKS(page, now);
   int first = FIRSTCHANGEDROW(now);
   if (ANCHORLOST && first < 0)

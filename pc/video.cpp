@@ -34,12 +34,12 @@ constexpr UBYTE SPEAKER_ON = 0x03;
 constexpr UBYTE OPENBUS = 0xFF; // what a read of no device returns
 
 // The CRT controller's index and data ports are served in line (pc.h).
-struct Adapter {
+struct ADAPTERSTATE {
   bool MONO = false;
   UBYTE MODE = 0;
 };
 
-Adapter ADAPTER;
+ADAPTERSTATE ADAPTER;
 UBYTE SPEAKER = 0;
 
 bool ADAPTERPORT(UWORD port) {
@@ -81,7 +81,7 @@ PC_POLLEDREG PC_STATUSREG = STATUSREGOF(COLOURCRTC);
 PC_CRTCPORTS PC_CRTC = {COLOURCRTC, 0, {}};
 
 void VIDEO_INSTALL(bool mono) {
-  ADAPTER = Adapter{};
+  ADAPTER = ADAPTERSTATE{};
   ADAPTER.MONO = mono;
   PC_CRTC = {mono ? MONOCRTC : COLOURCRTC, 0, {}};
   PC_STATUSREG = STATUSREGOF(PC_CRTC.PORT);
