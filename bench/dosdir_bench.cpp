@@ -122,5 +122,5 @@ int main(int argc, char **argv) {
   }
   std::ofstream{SHORTNAME};
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  PC_RUN(argc, argv);
+  PC_RUN(argc, argv, Y_ENTRY);
 }

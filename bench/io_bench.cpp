@@ -76,5 +76,5 @@ int main(int argc, char **argv) {
   std::ofstream(DATANAME, std::ios::binary) << std::string(DATASIZE, 'r');
   PC_ONTERMINATE(
       [path = std::string(dir)](int) { std::filesystem::remove_all(path); });
-  PC_RUN(argc, argv);
+  PC_RUN(argc, argv, Y_ENTRY);
 }

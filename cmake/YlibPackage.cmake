@@ -20,7 +20,8 @@ function(ylib_install_headers folder)
     install(FILES ${folder}/${header} DESTINATION ${YLIB_INCLUDE_DIR}/${below})
   endforeach()
 endfunction()
-ylib_install_headers(ylib ytypes.h env/y_env.h file/y_file.h io/y_io.h
+ylib_install_headers(base ytypes.h)
+ylib_install_headers(ylib yrecords.h env/y_env.h file/y_file.h io/y_io.h
                      mem/y_mem.h msdos/y_msdos.h screen/y_screen.h str/y_str.h
                      text/y_text.h)
 ylib_install_headers(pc pc.h)

@@ -1,6 +1,6 @@
-// The video BIOS: the equipment list (INT 11h), the cursor services of
-// INT 10h, the video fields of the BIOS data area, and the screen as the
-// program finds it at start.
+// The BIOS: the timer's interrupt (INT 08h), the equipment list (INT 11h),
+// the cursor services of INT 10h, the video fields of the BIOS data area,
+// and the screen as the program finds it at start.
 #include "pc_internal.h"
 
 namespace {
@@ -25,13 +25,13 @@ constexpr UWORD EQUIP_COLOUR80 = 0x0020; // 80x25 colour
 constexpr UWORD EQUIP_MONO80 = 0x0030;   // 80x25 monochrome
 
 // Text mode 3 (colour) and 7 (monochrome), as the BIOS sets them up.
-struct TextMode {
+struct TEXTMODE {
   UWORD EQUIPMENT;
   UBYTE MODE;
   UWORD CURSORTYPE;
 };
-constexpr TextMode COLOURMODE = {EQUIP_COLOUR80, 3, 0x0607};
-constexpr TextMode MONOMODE = {EQUIP_MONO80, 7, 0x0B0C};
+constexpr TEXTMODE COLOURMODE = {EQUIP_COLOUR80, 3, 0x0607};
+constexpr TEXTMODE MONOMODE = {EQUIP_MONO80, 7, 0x0B0C};
 constexpr UBYTE MODECONTROL80X25 = 0x29; // 80 columns, video on, blink
 constexpr UBYTE PALETTE = 0x30;
 constexpr UWORD PAGESIZE = 0x1000;
@@ -81,11 +81,11 @@ void READCURSORPOS(PC_FRAME *f) { // 03h: BH page; DH, DL position, CX type
 }
 
 typedef void (*VIDEOFUNCTION)(PC_FRAME *f);
-struct Function {
+struct BIOSFUNCTION {
   UBYTE NUMBER;
   VIDEOFUNCTION RUN;
 };
-const Function FUNCTIONS[] = {
+const BIOSFUNCTION FUNCTIONS[] = {
     {0x02, SETCURSORPOS},
     {0x03, READCURSORPOS},
 };
@@ -93,14 +93,17 @@ const Function FUNCTIONS[] = {
 // Functions the BIOS does not offer here return with the registers as they
 // came, as an unsupported function does on the PC.
 void INT10(PC_FRAME *f) {
-  for (const Function &fn : FUNCTIONS)
+  for (const BIOSFUNCTION &fn : FUNCTIONS)
     if (fn.NUMBER == PC_HI(f->REGS.AX))
       fn.RUN(f);
 }
 
 void INT11(PC_FRAME *f) { f->REGS.AX = PEEKW(BDA_EQUIPMENT); }
 
-void SETUPDATAAREA(const TextMode &m, UWORD crtc) {
+// The timer's interrupt: the screen is shown on the terminal at its pace.
+void INT08(PC_FRAME *) { MIRROR_TICK(); }
+
+void SETUPDATAAREA(const TEXTMODE &m, UWORD crtc) {
   POKEW(BDA_EQUIPMENT, m.EQUIPMENT);
   *BDA(BDA_VIDEOMODE) = m.MODE;
   POKEW(BDA_COLUMNS, PC_COLUMNS);
@@ -135,6 +138,7 @@ void BIOS_INSTALL() {
   PC_OUTB(VIDEO_CRTCPORT() + MODECONTROLPORT, MODECONTROL80X25);
   CLEARFROM(origin.ROW);
   SETCURSOR(0, origin.COLUMN, origin.ROW);
+  PC_SETVECT(0x08, INT08);
   PC_SETVECT(0x10, INT10);
   PC_SETVECT(0x11, INT11);
   MIRROR_START();

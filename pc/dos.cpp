@@ -2,11 +2,6 @@
 // version, memory resize, terminate and the interrupt vectors.
 #include "dos_handles.h"
 #include "dosfs.h"
-#include "pc_host.h"
-
-#include <cstdio>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -67,11 +62,11 @@ void TERMINATE(PC_FRAME *f) { // 4Ch: AL = exit code
   PC_TERMINATE(PC_LO(f->REGS.AX));
 }
 
-struct Entry {
+struct ENTRY {
   UBYTE FUNCTION;
   DOS_FUNCTION HANDLER;
 };
-const Entry FUNCTIONS[] = {
+const ENTRY FUNCTIONS[] = {
     {0x02, DOS_CHAROUT},      {0x06, DOS_DIRECTCONSOLE},
     {0x07, DOS_KEYINPUT},     {0x08, DOS_KEYINPUT},
     {0x09, DISPLAYSTRING},    {0x0A, DOS_LINEINPUT},
@@ -102,9 +97,6 @@ DOS_FUNCTION TABLE[256];
 
 void INT21(PC_FRAME *f) { TABLE[PC_HI(f->REGS.AX)](f); }
 
-std::vector<PC_SHUTDOWN> SHUTDOWNHOOKS;
-std::vector<std::function<void(int)>> TERMINATEHOOKS;
-
 } // namespace
 
 void DOS_OK(PC_FRAME *f) { f->FLAGS &= ~PC_CF; }
@@ -122,23 +114,9 @@ void DOS_REPLY(PC_FRAME *f, UWORD dosError) {
 void DOS_INSTALL() {
   for (auto &fn : TABLE)
     fn = UNKNOWNFUNCTION;
-  for (const Entry &e : FUNCTIONS)
+  for (const ENTRY &e : FUNCTIONS)
     TABLE[e.FUNCTION] = e.HANDLER;
   DOS_INITHANDLES();
   DOSFS_INSTALL();
   PC_SETVECT(0x21, INT21);
-}
-
-void PC_ONSHUTDOWN(PC_SHUTDOWN hook) { SHUTDOWNHOOKS.push_back(hook); }
-void PC_ONTERMINATE(std::function<void(int)> hook) {
-  TERMINATEHOOKS.push_back(std::move(hook));
-}
-
-void PC_TERMINATE(int code) {
-  for (auto it = SHUTDOWNHOOKS.rbegin(); it != SHUTDOWNHOOKS.rend(); ++it)
-    (*it)();
-  for (auto &hook : TERMINATEHOOKS)
-    hook(code & 0xFF);
-  std::fflush(nullptr);
-  ::_exit(code & 0xFF);
 }

@@ -138,6 +138,55 @@ void DOS_SETHANDLES(PC_FRAME *f);  // 67h: BX = handle count
 // in BX). Others add theirs (09h, 0Dh, 0Eh ...) when DOS is installed.
 void DOS_ADDIOCTL(UBYTE subfunction, DOS_FUNCTION run);
 
+// ---- DOS's buffers (dos_blocks.cpp) ---------------------------------------
+// The shared data of the host file that `st` describes, with one more
+// open-file entry on it; its cached blocks are dropped, since the opener
+// may have emptied the file. DOS_RELEASEDATA takes the entry off again and
+// forgets the data with the last one.
+DOS_FILEDATA *DOS_SHAREDDATA(const struct stat &st);
+void DOS_RELEASEDATA(DOS_FILEDATA *data);
+
+// Reads and writes of a host file through the pool, as DOS_READHANDLE and
+// DOS_WRITEHANDLE describe; DOS_SETFILEEND is the write of 0 bytes.
+UWORD DOS_READFILE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done);
+UWORD DOS_WRITEFILE(DOS_OPENFILE &f, const UBYTE *bytes, UWORD count,
+                    UWORD *done);
+UWORD DOS_SETFILEEND(DOS_OPENFILE &f);
+
+// The bytes that a read of `count` bytes through the open file (or null)
+// gets, when it is a host file open for reading and they all lie in the
+// block of the last read; else null.
+const UBYTE *DOS_INLASTBLOCK(const DOS_OPENFILE *f, UWORD count);
+
+// Where a failing read or write of the open file's data stands, for the
+// critical-error routine.
+DOS_CRITICALERROR DOS_DATAERROR(const DOS_OPENFILE &f, bool writing);
+
+// Writes `count` bytes, `write(offset)` moving the bytes from that offset on
+// to the host and `wrote(offset, n)` told of each part the host took; `done`
+// counts them. A full disk ends the write short without an error, as DOS
+// reports it; an ignored critical error counts the rest as written.
+template <class Write, class Wrote>
+UWORD DOS_WRITEALL(const DOS_OPENFILE &f, std::size_t count, std::size_t &done,
+                   Write write, Wrote wrote) {
+  while (done < count) {
+    DOS_OUTCOME o = DOS_PERFORM(DOS_DATAERROR(f, true), [&] {
+      return static_cast<long long>(write(done));
+    });
+    if (o.IGNORED) {
+      done = count;
+      return 0;
+    }
+    if (o.ERROR == DOS_EDISKFULL || (!o.ERROR && o.VALUE == 0))
+      return 0;
+    if (o.ERROR)
+      return o.ERROR;
+    wrote(done, static_cast<std::size_t>(o.VALUE));
+    done += static_cast<std::size_t>(o.VALUE);
+  }
+  return 0;
+}
+
 // ---- Console and clock (dosconsole.cpp, dosclock.cpp) ----------------------
 void DOS_CHAROUT(PC_FRAME *f);       // 02h: DL = character
 void DOS_DIRECTCONSOLE(PC_FRAME *f); // 06h: DL = character, FFh to read one

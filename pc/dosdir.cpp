@@ -416,11 +416,11 @@ void DRIVEMAP(PC_FRAME *f) {
   DOS_OK(f);
 }
 
-struct DriveIoctl {
+struct DRIVEIOCTL {
   UBYTE SUBFUNCTION;
   DOS_FUNCTION RUN;
 };
-const DriveIoctl DRIVEIOCTLS[] = {
+const DRIVEIOCTL DRIVEIOCTLS[] = {
     {0x08, ISREMOVABLE},
     {0x09, ISREMOTE},
     {0x0D, GENERICBLOCK},
@@ -440,7 +440,7 @@ void DOSDIR_INSTALL() {
   DTA = static_cast<UBYTE *>(PC_REALPTR(PC_PSPSEG, PSP_TAILLEN, 0x80));
   DTASEG = PC_PSPSEG;
   SNAPSHOTS.clear();
-  for (const DriveIoctl &d : DRIVEIOCTLS)
+  for (const DRIVEIOCTL &d : DRIVEIOCTLS)
     DOS_ADDIOCTL(d.SUBFUNCTION, d.RUN);
 }
 

@@ -5,13 +5,13 @@
 
 namespace {
 
-struct Mapping {
+struct MAPPING {
   int ERROR;
   UWORD CODE;      // for reads and every other operation
   UWORD WRITECODE; // for writes
 };
 
-const Mapping MAPPINGS[] = {
+const MAPPING MAPPINGS[] = {
     {ENOENT, DOS_ENOFILE, DOS_ENOFILE},
     {ENOTDIR, DOS_ENOPATH, DOS_ENOPATH},
     {ENAMETOOLONG, DOS_ENOPATH, DOS_ENOPATH},
@@ -50,7 +50,7 @@ const Mapping MAPPINGS[] = {
 } // namespace
 
 UWORD DOS_HOSTERROR(int error, bool writing) {
-  for (const Mapping &m : MAPPINGS)
+  for (const MAPPING &m : MAPPINGS)
     if (m.ERROR == error)
       return writing ? m.WRITECODE : m.CODE;
   return DOS_EGENERAL;

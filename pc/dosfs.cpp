@@ -1,5 +1,5 @@
 // Drives over host directories, DOS paths resolved to host paths, and the
-// INT 21h functions on drives, directories and files by name.
+// INT 21h functions on drives and current directories.
 //
 // A DOS path is walked from its drive's root one component at a time: each
 // component is found among the DOS names of its host directory (dosnames.cpp;
@@ -24,9 +24,7 @@ struct DRIVE {
   std::vector<std::string> CWD; // DOS names of the current directory
 };
 DRIVE DRIVES[DOS_DRIVES];
-constexpr int DRIVE_C = 2;
-constexpr int DRIVE_Z = 25;
-int CURRENT = DRIVE_C;
+int CURRENT = DOS_DRIVEC;
 
 constexpr std::size_t PATHMAX = 127; // DOS's path buffer: 128 with the zero
 constexpr std::size_t CWDMAX = 63;   // what 47h's 64 bytes hold
@@ -324,100 +322,6 @@ UWORD TAKELAST(WALK &w, const std::string &last, DOSFS_LAST kind,
                   kind == DOSFS_LAST::NEWFILE);
 }
 
-// ---- Settings ---------------------------------------------------------------
-
-bool REFUSED(std::string &error, const char *setting, const std::string &why) {
-  error = std::string("YPC_") + setting + ": " + why;
-  return false;
-}
-
-// The drive of a setting's ASCII drive letter in either case; out of 0 to 25
-// for any other character.
-int LETTERDRIVE(char letter) {
-  return (static_cast<UBYTE>(letter) | 0x20) - 'a';
-}
-
-// "L=text;L=text": texts by drive letter (either case), each letter at most
-// once; empty items are skipped.
-bool LETTERLIST(const char *setting, std::string (&text)[DOS_DRIVES],
-                bool (&given)[DOS_DRIVES], std::string &error) {
-  for (const std::string &item : PC_SETTINGITEMS(PC_SETTING(setting))) {
-    if (item.empty())
-      continue;
-    int drive = LETTERDRIVE(item[0]);
-    if (item.size() < 2 || item[1] != '=' || drive < 0 || drive >= DOS_DRIVES)
-      return REFUSED(error, setting, "not LETTER=value: " + item);
-    if (given[drive])
-      return REFUSED(error, setting, item.substr(0, 1) + " given twice");
-    given[drive] = true;
-    text[drive] = item.substr(2);
-  }
-  return true;
-}
-
-std::string LETTER(int drive) { return std::string(1, char('A' + drive)); }
-
-bool LOADDRIVES(PC_SETTINGS &s, std::string &error) {
-  std::string dir[DOS_DRIVES];
-  bool given[DOS_DRIVES] = {};
-  if (!LETTERLIST("DRIVES", dir, given, error))
-    return false;
-  if (given[DRIVE_C] && dir[DRIVE_C].empty())
-    return REFUSED(error, "DRIVES", "C: is the current drive: it must stay");
-  if (!given[DRIVE_C] && HOST_GETCWD(dir[DRIVE_C]) != 0)
-    return REFUSED(error, "DRIVES", "the host's current directory is gone");
-  if (!given[DRIVE_Z])
-    dir[DRIVE_Z].assign(1, '/');
-  for (int d = 0; d < DOS_DRIVES; ++d) {
-    struct stat st {};
-    if (dir[d].empty())
-      continue;
-    if (HOST_REALPATH(dir[d].c_str(), s.DRIVES[d]) != 0 ||
-        HOST_STAT(s.DRIVES[d].c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return REFUSED(error, "DRIVES",
-                     LETTER(d) + "=" + dir[d] + ": not a host directory");
-  }
-  return true;
-}
-
-bool LOADFLOPPY(PC_SETTINGS &s, std::string &error) {
-  const char *v = PC_SETTING("FLOPPY");
-  if (!v)
-    return true;
-  int drive = v[0] && !v[1] ? LETTERDRIVE(v[0]) : -1;
-  if (drive != 0 && drive != 1)
-    return REFUSED(error, "FLOPPY", std::string("not A or B: ") + v);
-  if (s.DRIVES[0].empty() || !s.DRIVES[1].empty())
-    return REFUSED(error, "FLOPPY", "YPC_DRIVES must give A: and not B:");
-  s.DRIVES[1] = s.DRIVES[0];
-  s.FLOPPY = static_cast<UBYTE>(drive + 1);
-  return true;
-}
-
-bool LOADLABELS(PC_SETTINGS &s, std::string &error) {
-  std::string text[DOS_DRIVES];
-  bool given[DOS_DRIVES] = {};
-  if (!LETTERLIST("LABELS", text, given, error))
-    return false;
-  for (int d = 0; d < DOS_DRIVES; ++d) {
-    if (!given[d])
-      continue;
-    if (s.DRIVES[d].empty())
-      return REFUSED(error, "LABELS", LETTER(d) + ": no such drive");
-    if (!text[d].empty() && !DOSNAME_LABEL(text[d], s.LABELS[d]))
-      return REFUSED(error, "LABELS", text[d] + ": not a volume label");
-  }
-  return true;
-}
-
-bool LOADDRIVEMAP(PC_SETTINGS &s, std::string &error) {
-  const char *v = PC_SETTING("DRIVEMAP");
-  if (v && std::string_view(v) != "on" && std::string_view(v) != "off")
-    return REFUSED(error, "DRIVEMAP", std::string("not on or off: ") + v);
-  s.DRIVEMAP = !v || std::string_view(v) == "on";
-  return true;
-}
-
 } // namespace
 
 UWORD DOSFS_STAT(int drive, const std::string &path, struct stat &st) {
@@ -425,16 +329,11 @@ UWORD DOSFS_STAT(int drive, const std::string &path, struct stat &st) {
                       [&] { return HOST_STAT(path.c_str(), &st); });
 }
 
-bool DOSFS_LOADSETTINGS(PC_SETTINGS &s, std::string &error) {
-  return LOADDRIVES(s, error) && LOADFLOPPY(s, error) && LOADLABELS(s, error) &&
-         LOADDRIVEMAP(s, error);
-}
-
 void DOSFS_INSTALL() {
   const PC_SETTINGS &s = PC_CONFIG();
   for (int d = 0; d < DOS_DRIVES; ++d)
     DRIVES[d] = {s.DRIVES[d], {}};
-  CURRENT = DRIVE_C;
+  CURRENT = DOS_DRIVEC;
   TABLES.clear();
   DOSDIR_INSTALL();
 }
@@ -554,197 +453,5 @@ void DOS_GETCWD(PC_FRAME *f) { // 47h: DL = drive (0 = current), DS:SI
   std::copy(cwd.begin(), cwd.end(), buffer);
   buffer[cwd.size()] = 0;
   f->REGS.AX = 0x0100;
-  DOS_OK(f);
-}
-
-// ---- Files by name ---------------------------------------------------------
-
-namespace {
-
-// Access code (3Dh AL bits 0-2) to host open flags.
-const int OPENFLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
-
-// Whether 3Dh's AL is an access and sharing code that DOS takes. DOS 2
-// reads the access code only.
-bool VALIDOPENCODE(UBYTE al) {
-  if ((al & 0x07) > DOS_READWRITE)
-    return false;
-  if (PC_CONFIG().DOSMAJOR < 3)
-    return true;
-  return (al & 0x08) == 0 && ((al >> 4) & 0x07) <= 4;
-}
-
-// Gives the process a handle for an open file; AX = the handle. On failure
-// the host descriptor is closed.
-void INSTALL(PC_FRAME *f, const DOS_FILESPEC &spec) {
-  UWORD handle = 0;
-  UWORD error = DOS_NEWHANDLE(spec, &handle);
-  if (error) {
-    if (spec.FD >= 0)
-      HOST_CLOSE(spec.FD);
-    DOS_FAIL(f, error);
-    return;
-  }
-  f->REGS.AX = handle;
-  DOS_OK(f);
-}
-
-// CON is the console; NUL, and PRN and AUX (no printer and no serial line
-// stand behind them), discard what is written and read nothing.
-void OPENDEVICE(PC_FRAME *f, const DOSFS_PATH &path, UBYTE access) {
-  DOS_FILESPEC spec;
-  spec.KIND = path.DEVICE == DOS_DEVICE::CON ? DOS_CONSOLE : DOS_NUL;
-  spec.ACCESS = access;
-  spec.DRIVE = static_cast<UBYTE>(path.DRIVE);
-  INSTALL(f, spec);
-}
-
-// DOS opens regular files only, and a read-only one only for reading.
-UWORD OPENRULES(const struct stat &st, int flags) {
-  if (!S_ISREG(st.st_mode))
-    return DOS_EACCES;
-  if (DOSFS_READONLY(st) && (flags & O_ACCMODE) != O_RDONLY)
-    return DOS_EACCES;
-  return 0;
-}
-
-// The rules for what the descriptor `fd` has opened; an emptying open
-// (O_TRUNC) empties the file only once they allow it.
-UWORD CHECKOPENED(int drive, int fd, int flags, bool &readonly) {
-  struct stat st {};
-  UWORD error = DOSFS_HOSTDO(drive, false, [&] { return HOST_FSTAT(fd, &st); });
-  if (!error)
-    error = OPENRULES(st, flags);
-  readonly = DOSFS_READONLY(st);
-  if (!error && (flags & O_TRUNC))
-    error = DOSFS_HOSTDO(drive, true, [&] { return HOST_FTRUNCATE(fd, 0); });
-  return error;
-}
-
-// Opens an existing entry's host file with `flags`. The rules are checked
-// on the opened descriptor, so that the name leading elsewhere by the time
-// of the open cannot get round them; they are checked on the path first
-// too, so that devices and FIFOs are not opened at all when nothing moves.
-// The open neither waits (a FIFO) nor takes a terminal; O_NONBLOCK does
-// nothing to a regular file's reads and writes.
-void OPENHOST(PC_FRAME *f, const DOSFS_PATH &path, UBYTE access, UBYTE sharing,
-              int flags) {
-  std::string host = DOSFS_HOSTPATH(path, path.HOSTNAME);
-  struct stat st {};
-  UWORD error = DOSFS_STAT(path.DRIVE, host, st);
-  if (!error)
-    error = OPENRULES(st, flags);
-  int fd = -1;
-  if (!error)
-    error = DOSFS_HOSTDO(path.DRIVE, (flags & O_ACCMODE) != O_RDONLY, [&] {
-      return fd = HOST_OPEN(host.c_str(),
-                            (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY);
-    });
-  bool readonly = false;
-  if (!error)
-    error = CHECKOPENED(path.DRIVE, fd, flags, readonly);
-  if (error) {
-    if (fd >= 0)
-      HOST_CLOSE(fd);
-    return DOS_FAIL(f, error);
-  }
-  INSTALL(f, {DOS_HOSTFILE, fd, access, sharing, static_cast<UBYTE>(path.DRIVE),
-              host, readonly});
-}
-
-// Creates a new host file under the DOS name, upper case.
-void CREATEHOST(PC_FRAME *f, const DOSFS_PATH &path, UWORD attributes) {
-  std::string host = DOSFS_HOSTPATH(path, CP850_TOUTF8(path.NAME));
-  bool readonly = attributes & DOS_ATTR_READONLY;
-  int fd = -1;
-  UWORD error = DOSFS_HOSTDO(path.DRIVE, true, [&] {
-    return fd = HOST_OPEN(host.c_str(), O_RDWR | O_CREAT | O_EXCL,
-                          readonly ? 0444 : 0666);
-  });
-  DOSFS_CHANGED(path.HOSTDIR);
-  if (error)
-    return DOS_FAIL(f, error);
-  INSTALL(f, {DOS_HOSTFILE, fd, DOS_READWRITE, 0,
-              static_cast<UBYTE>(path.DRIVE), host, readonly});
-}
-
-// The path of a create; false, having failed the call, when the
-// attributes, the handle table or the name refuse it.
-bool CREATEPATH(PC_FRAME *f, DOSFS_PATH &path) {
-  UWORD error = 0;
-  if (f->REGS.CX & (DOS_ATTR_VOLUME | DOS_ATTR_DIRECTORY))
-    error = DOS_EACCES; // labels and directories are not made this way
-  else if (!DOS_HANDLEFREE())
-    error = DOS_EMFILE;
-  else
-    error = DOSFS_RESOLVE(Y_ARGPTR<const TEXT>(f->REGS.DX), DOSFS_LAST::NEWFILE,
-                          path);
-  if (!error && path.NAME.empty())
-    error = DOS_EACCES; // the path names a directory
-  if (error)
-    DOS_FAIL(f, error);
-  return !error;
-}
-
-// 3Ch and 5Bh: a device is opened and a new file made; an existing file is
-// emptied when `replace`, else refused with error 80.
-void CREATE(PC_FRAME *f, bool replace) {
-  DOSFS_PATH path;
-  if (!CREATEPATH(f, path))
-    return;
-  if (path.DEVICE != DOS_DEVICE::NONE)
-    OPENDEVICE(f, path, DOS_READWRITE);
-  else if (path.HOSTNAME.empty())
-    CREATEHOST(f, path, f->REGS.CX);
-  else if (replace)
-    OPENHOST(f, path, DOS_READWRITE, 0, O_RDWR | O_TRUNC);
-  else
-    DOS_FAIL(f, DOS_EEXIST);
-}
-
-} // namespace
-
-void DOS_OPEN(PC_FRAME *f) { // 3Dh: AL = access and sharing, DS:DX = path
-  UBYTE al = PC_LO(f->REGS.AX);
-  if (!VALIDOPENCODE(al))
-    return DOS_FAIL(f, DOS_EACCESSCODE);
-  if (!DOS_HANDLEFREE())
-    return DOS_FAIL(f, DOS_EMFILE);
-  UBYTE access = al & 0x07;
-  UBYTE sharing = PC_CONFIG().DOSMAJOR < 3 ? 0 : (al >> 4) & 0x07;
-  DOSFS_PATH path;
-  UWORD error =
-      DOSFS_RESOLVE(Y_ARGPTR<const TEXT>(f->REGS.DX), DOSFS_LAST::FILE, path);
-  if (!error && path.DEVICE != DOS_DEVICE::NONE) {
-    OPENDEVICE(f, path, access);
-    return;
-  }
-  if (!error && path.NAME.empty())
-    error = DOS_EACCES; // a directory is no file
-  else if (!error && path.HOSTNAME.empty())
-    error = DOS_ENOFILE;
-  if (error)
-    return DOS_FAIL(f, error);
-  OPENHOST(f, path, access, sharing, OPENFLAGS[access]);
-}
-
-void DOS_CREATE(PC_FRAME *f) { // 3Ch: CX = attributes, DS:DX = path
-  CREATE(f, true);
-}
-
-void DOS_CREATENEW(PC_FRAME *f) { // 5Bh: CX = attributes, DS:DX = path
-  if (PC_CONFIG().DOSMAJOR < 3)
-    return DOS_FAIL(f, DOS_EFUNCTION); // DOS 3 brought this function
-  CREATE(f, false);
-}
-
-// 0Dh. DOS's buffers never hold unwritten data here (writes go through to
-// the host at once), so a disk reset asks the host to put every open file
-// on its disk.
-void DOS_DISKRESET(PC_FRAME *f) {
-  for (UWORD h = 0; h < DOS_MAXHANDLES; ++h)
-    if (const DOS_OPENFILE *file = DOS_FILEOF(h);
-        file && file->KIND == DOS_HOSTFILE)
-      HOST_FSYNC(file->FD);
   DOS_OK(f);
 }

@@ -3,6 +3,7 @@
 // functions that work on drives, directories and files by name.
 #pragma once
 
+#include "cp850.h" // the names are code page 850
 #include "dos_handles.h"
 #include "pc_internal.h"
 
@@ -13,11 +14,6 @@
 #include <vector>
 
 // ---- Names (dosnames.cpp) ------------------------------------------------
-
-// Code page 850 from UTF-8; false when the text is not UTF-8 or holds a
-// character that code page 850 lacks.
-bool CP850_FROMUTF8(std::string_view utf8, std::string &cp850);
-std::string CP850_TOUTF8(std::string_view cp850);
 
 // DOS's upper case of a file-name character: ASCII letters to capitals,
 // accented letters to plain capitals, as the library folds them.
@@ -67,6 +63,8 @@ bool DOSNAME_LABEL(std::string_view utf8, std::string &label);
 // ---- Drives and paths (dosfs.cpp) ---------------------------------------
 
 constexpr int DOS_DRIVES = 26; // A: to Z:
+constexpr int DOS_DRIVEC = 2;  // C:, the host's current directory
+constexpr int DOS_DRIVEZ = 25; // Z:, the host's root
 
 // Attribute bits of a directory entry, as 3Ch, 5Bh and the search take them.
 constexpr UBYTE DOS_ATTR_READONLY = 0x01;
@@ -183,14 +181,17 @@ bool DOSFS_ISCURRENTDIR(int drive, const std::vector<std::string> &dirs);
 
 // ---- INT 21h functions ----------------------------------------------------
 
-void DOS_DISKRESET(PC_FRAME *f);    // 0Dh
 void DOS_SELECTDRIVE(PC_FRAME *f);  // 0Eh
 void DOS_CURRENTDRIVE(PC_FRAME *f); // 19h
 void DOS_CHDIR(PC_FRAME *f);        // 3Bh
-void DOS_CREATE(PC_FRAME *f);       // 3Ch
-void DOS_OPEN(PC_FRAME *f);         // 3Dh
 void DOS_GETCWD(PC_FRAME *f);       // 47h
-void DOS_CREATENEW(PC_FRAME *f);    // 5Bh
+
+// ---- Opening and creating files by name (dosopen.cpp) --------------------
+
+void DOS_DISKRESET(PC_FRAME *f); // 0Dh
+void DOS_CREATE(PC_FRAME *f);    // 3Ch
+void DOS_OPEN(PC_FRAME *f);      // 3Dh
+void DOS_CREATENEW(PC_FRAME *f); // 5Bh
 
 // ---- Directories and files by name (dosfiles.cpp) ------------------------
 

@@ -69,7 +69,7 @@ std::string PROGRAMNAME(const char *argv0) {
 
 } // namespace
 
-void PC_RUN(int argc, char **argv) {
+void PC_RUN(int argc, char **argv, PC_ENTRY entry) {
   HOST_RESERVESTANDARD();
   std::string error;
   if (!PC_LOADSETTINGS(error))
@@ -88,5 +88,6 @@ void PC_RUN(int argc, char **argv) {
   // Armed last, so that a fault's count starts with the program's own calls.
   for (const PC_FAULT &fault : PC_CONFIG().FAULTS)
     PC_INJECT(fault);
-  Y_ENTRY(PC_PSPSEG);
+  entry(PC_PSPSEG);
+  PC_TERMINATE(0);
 }

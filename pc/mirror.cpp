@@ -3,8 +3,9 @@
 // y stands on terminal row y + OFFSET; at start the terminal's cursor row is
 // the BIOS cursor row, and the rows above it (cells of PC_KEPTCODE in
 // PC_KEPTATTR) keep what the terminal showed until the program writes there.
-// Frames are drawn at a bounded rate from the stand-in's entry points, each as
-// one write of the cells that changed; a whole-screen scroll is followed with
+// Frames are drawn by the timer's interrupt, one each FRAMENS while the
+// program runs with interrupts enabled, each as one write of the cells that
+// changed; a whole-screen scroll is followed with
 // the terminal's own scroll so that the lines above move with it.
 #include "mirror.h"
 #include "pc_internal.h"
@@ -16,20 +17,18 @@
 #include <cstring>
 #include <string>
 
-unsigned MIRROR_COUNTDOWN = ~0u;
-
 namespace {
 
-constexpr long FRAMENS = 30'000'000;   // at most one frame in 30 ms
-constexpr unsigned POLLSPERCLOCK = 64; // polls between looks at the clock
-constexpr unsigned IDLE = ~0u;         // the countdown when nothing is shown
+// The mirror's cadence: the timer comes FRAMENS after each frame it drew,
+// so that a change shows within about that time and frames come no faster.
+constexpr long FRAMENS = 30'000'000;
 constexpr int CELLS = PC_COLUMNS * PC_ROWS;
 constexpr UWORD OFFSCREEN = CELLS; // cursor locations that show no cursor
 
-typedef MIRROR_LOOK Look;
-constexpr Look TRANSPARENT = MIRROR_KEPT;
-constexpr Look PLAIN = MIRROR_PLAIN;
-constexpr Look BLANKLOOK = MIRROR_PLAIN; // a blank cell of either adapter
+constexpr MIRROR_LOOK TRANSPARENT = MIRROR_KEPT;
+constexpr MIRROR_LOOK PLAIN = MIRROR_PLAIN;
+constexpr MIRROR_LOOK BLANKLOOK =
+    MIRROR_PLAIN; // a blank cell of either adapter
 
 // ---- The drawing's state ---------------------------------------------------
 MIRROR_ORIGIN ORIGIN;
@@ -38,15 +37,14 @@ int EPOCHTOP;      // top screen row of what is drawn since the last anchor
 bool ANCHORLOST;   // other text moved the terminal's cursor since
 bool EMITTED;      // the mirror has written to the terminal
 bool CURSORHIDDEN; // the mirror has hidden the terminal's cursor
-Look SHOWN[CELLS]; // what the terminal shows of each cell
-UBYTE RAW[PC_PAGEBYTES]; // the video memory at the last frame
+MIRROR_LOOK SHOWN[CELLS]; // what the terminal shows of each cell
+UBYTE RAW[PC_PAGEBYTES];  // the video memory at the last frame
 UWORD RAWCURSOR;
 bool RAWBLINK;
-long long LASTFRAME = -FRAMENS;
 
 std::string OUT;              // bytes of the frame being built
 int CURROW = -1, CURCOL = -1; // the terminal's cursor after OUT; -1: unknown
-Look PEN = PLAIN;             // the style in effect after OUT
+MIRROR_LOOK PEN = PLAIN;      // the style in effect after OUT
 
 void UPDATERESTORE();
 
@@ -56,7 +54,6 @@ void FLUSH() {
     return;
   if (!MIRROR_WRITEALL(MIRROR_TERM.FD, OUT.data(), OUT.size())) {
     MIRROR_TERM.FD = -1;
-    MIRROR_COUNTDOWN = IDLE;
   }
   EMITTED = true;
   OUT.clear();
@@ -79,15 +76,15 @@ void MOVETO(int row, int column) {
   CURCOL = column;
 }
 
-void SETPEN(Look look) {
-  Look style = MIRROR_STYLEOF(look);
+void SETPEN(MIRROR_LOOK look) {
+  MIRROR_LOOK style = MIRROR_STYLEOF(look);
   if (style == PEN)
     return;
   PEN = style;
   OUT += MIRROR_SGR(style);
 }
 
-void PUTCELL(int row, int column, Look look) {
+void PUTCELL(int row, int column, MIRROR_LOOK look) {
   MOVETO(row, column);
   SETPEN(look);
   OUT += MIRROR_GLYPHOF(look);
@@ -129,28 +126,28 @@ int REVEAL(int y) {
 }
 
 // ---- Following a scroll ----------------------------------------------------
-std::uint64_t ROWHASH(const Look *row) {
+std::uint64_t ROWHASH(const MIRROR_LOOK *row) {
   std::uint64_t h = 14695981039346656037ull;
   for (int x = 0; x < PC_COLUMNS; ++x)
     h = (h ^ row[x]) * 1099511628211ull;
   return h;
 }
 
-int LEADINGTRANSPARENT(const Look *cells) {
+int LEADINGTRANSPARENT(const MIRROR_LOOK *cells) {
   int rows = 0;
   while (rows < PC_ROWS &&
          std::all_of(cells + rows * PC_COLUMNS, cells + (rows + 1) * PC_COLUMNS,
-                     [](Look l) { return l == TRANSPARENT; }))
+                     [](MIRROR_LOOK l) { return l == TRANSPARENT; }))
     ++rows;
   return rows;
 }
 
-struct RowHashes {
+struct ROWHASHES {
   std::uint64_t NOW[PC_ROWS], SHOWN[PC_ROWS], BLANK;
 };
 
 // Rows that need no drawing if the screen moved up by k rows.
-int SCORE(const RowHashes &h, int k) {
+int SCORE(const ROWHASHES &h, int k) {
   int score = 0;
   for (int y = 0; y < PC_ROWS; ++y)
     score += y + k < PC_ROWS ? h.NOW[y] == h.SHOWN[y + k] : h.NOW[y] == h.BLANK;
@@ -160,9 +157,9 @@ int SCORE(const RowHashes &h, int k) {
 // How far the screen's content moved up since the last frame, as far as the
 // rows show it. The terminal's own lines above the start row move only by
 // scrolling, so their count settles ties.
-int SCROLLOF(const Look *now) {
-  RowHashes h{};
-  Look blank[PC_COLUMNS];
+int SCROLLOF(const MIRROR_LOOK *now) {
+  ROWHASHES h{};
+  MIRROR_LOOK blank[PC_COLUMNS];
   std::fill(std::begin(blank), std::end(blank), BLANKLOOK);
   h.BLANK = ROWHASH(blank);
   for (int y = 0; y < PC_ROWS; ++y) {
@@ -202,7 +199,7 @@ void FOLLOWSCROLL(int k) {
 }
 
 // ---- Frames ----------------------------------------------------------------
-int FIRSTCHANGEDROW(const Look *now) {
+int FIRSTCHANGEDROW(const MIRROR_LOOK *now) {
   for (int y = 0; y < PC_ROWS; ++y)
     if (!std::equal(now + y * PC_COLUMNS, now + (y + 1) * PC_COLUMNS,
                     SHOWN + y * PC_COLUMNS))
@@ -219,11 +216,11 @@ void REANCHOR(int firstChanged) {
   CURROW = CURCOL = -1;
 }
 
-void DRAWROWS(const Look *now) {
+void DRAWROWS(const MIRROR_LOOK *now) {
   int columns = std::min(PC_COLUMNS, MIRROR_TERM.WIDTH);
   for (int y = 0; y < PC_ROWS; ++y) {
-    const Look *row = now + y * PC_COLUMNS;
-    Look *shown = SHOWN + y * PC_COLUMNS;
+    const MIRROR_LOOK *row = now + y * PC_COLUMNS;
+    MIRROR_LOOK *shown = SHOWN + y * PC_COLUMNS;
     if (std::equal(row, row + PC_COLUMNS, shown))
       continue;
     int t = REVEAL(y);
@@ -258,7 +255,7 @@ void FRAME() {
   std::memcpy(RAW, page, PC_PAGEBYTES);
   RAWCURSOR = cursor;
   RAWBLINK = blink;
-  static Look now[CELLS];
+  static MIRROR_LOOK now[CELLS];
   MIRROR_LOOKS(page, now);
   int first = FIRSTCHANGEDROW(now);
   if (ANCHORLOST && first < 0)
@@ -398,18 +395,16 @@ void MIRROR_START() {
   RAWBLINK = VIDEO_BLINK();
   MIRROR_LOOKS(page, SHOWN);
   PC_BEFOREOUTPUT(BEFOREOUTPUT);
-  MIRROR_COUNTDOWN = POLLSPERCLOCK;
+  TIMER_ARM(FRAMENS);
 }
 
+// A terminal that takes no more output needs the timer no more.
 void MIRROR_TICK() {
-  MIRROR_COUNTDOWN = MIRROR_TERM.FD >= 0 ? POLLSPERCLOCK : IDLE;
   if (MIRROR_TERM.FD < 0)
     return;
-  long long now = MIRROR_NOWNS();
-  if (now - LASTFRAME < FRAMENS)
-    return;
-  LASTFRAME = now;
   FRAME();
+  if (MIRROR_TERM.FD >= 0)
+    TIMER_ARM(FRAMENS);
 }
 
 // The bell rings with the screen as it stands.

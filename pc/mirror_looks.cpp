@@ -1,6 +1,6 @@
 // The mirror's looks: how a cell of video memory shows on the terminal, as
 // ANSI colours and flags and a Unicode glyph.
-#include "dosfs.h"
+#include "cp850.h"
 #include "mirror.h"
 #include "pc_internal.h"
 
@@ -8,22 +8,21 @@ namespace {
 
 // ---- Looks: a cell as the terminal shows it --------------------------------
 // Glyph (bits 0-7), foreground (8-15), background (16-23) and flags.
-typedef MIRROR_LOOK Look;
-constexpr Look TRANSPARENT = MIRROR_KEPT;
+constexpr MIRROR_LOOK TRANSPARENT = MIRROR_KEPT;
 constexpr UBYTE DEFAULTCOLOUR = 16; // the terminal's own colour
 enum : UBYTE { BOLD = 1, UNDERLINE = 2, BLINK = 4, REVERSE = 8 };
 
-constexpr Look LOOK(UBYTE glyph, UBYTE fg, UBYTE bg, UBYTE flags) {
-  return glyph | fg << 8 | bg << 16 | static_cast<Look>(flags) << 24;
+constexpr MIRROR_LOOK LOOK(UBYTE glyph, UBYTE fg, UBYTE bg, UBYTE flags) {
+  return glyph | fg << 8 | bg << 16 | static_cast<MIRROR_LOOK>(flags) << 24;
 }
-constexpr Look PLAIN = MIRROR_PLAIN;
+constexpr MIRROR_LOOK PLAIN = MIRROR_PLAIN;
 static_assert(PLAIN == LOOK(' ', DEFAULTCOLOUR, DEFAULTCOLOUR, 0));
-UBYTE GLYPHOF(Look l) { return static_cast<UBYTE>(l); }
-UBYTE FGOF(Look l) { return static_cast<UBYTE>(l >> 8); }
-UBYTE BGOF(Look l) { return static_cast<UBYTE>(l >> 16); }
-UBYTE FLAGSOF(Look l) { return static_cast<UBYTE>(l >> 24); }
+UBYTE GLYPHOF(MIRROR_LOOK l) { return static_cast<UBYTE>(l); }
+UBYTE FGOF(MIRROR_LOOK l) { return static_cast<UBYTE>(l >> 8); }
+UBYTE BGOF(MIRROR_LOOK l) { return static_cast<UBYTE>(l >> 16); }
+UBYTE FLAGSOF(MIRROR_LOOK l) { return static_cast<UBYTE>(l >> 24); }
 
-struct Style {
+struct STYLE {
   UBYTE FG = DEFAULTCOLOUR, BG = DEFAULTCOLOUR, FLAGS = 0;
   bool INVISIBLE = false;
 };
@@ -32,8 +31,8 @@ struct Style {
 // grey (bright white: in bold) the terminal's foreground, so that the
 // normal, bright and reverse attributes read well whatever the terminal's
 // colours; the other colours are the terminal's sixteen.
-Style COLOURSTYLE(UBYTE attr, bool blink) {
-  Style s;
+STYLE COLOURSTYLE(UBYTE attr, bool blink) {
+  STYLE s;
   UBYTE fg = attr & 0x0F;
   UBYTE bg = (attr >> 4) & 0x07;
   if (attr & 0x80) {
@@ -58,8 +57,8 @@ Style COLOURSTYLE(UBYTE attr, bool blink) {
 
 // The monochrome adapter knows normal, intensified, underlined, reverse and
 // invisible text.
-Style MONOSTYLE(UBYTE attr, bool blink) {
-  Style s;
+STYLE MONOSTYLE(UBYTE attr, bool blink) {
+  STYLE s;
   if ((attr & 0x77) == 0x00)
     s.INVISIBLE = true;
   else if ((attr & 0x77) == 0x70)
@@ -77,10 +76,10 @@ bool BLANKGLYPH(UBYTE code) {
   return code == 0x00 || code == ' ' || code == 0xFF;
 }
 
-Look LOOKOF(UBYTE code, UBYTE attr, bool mono, bool blink) {
+MIRROR_LOOK LOOKOF(UBYTE code, UBYTE attr, bool mono, bool blink) {
   if (code == PC_KEPTCODE && attr == PC_KEPTATTR)
     return TRANSPARENT;
-  Style s = mono ? MONOSTYLE(attr, blink) : COLOURSTYLE(attr, blink);
+  STYLE s = mono ? MONOSTYLE(attr, blink) : COLOURSTYLE(attr, blink);
   if (s.INVISIBLE || BLANKGLYPH(code)) {
     code = ' ';
     s.FG = DEFAULTCOLOUR;
@@ -102,17 +101,19 @@ std::string GLYPHS[256]; // UTF-8 of each code
 
 } // namespace
 
-Look MIRROR_STYLEOF(Look l) { return l == TRANSPARENT ? PLAIN : l & ~0xFFu; }
+MIRROR_LOOK MIRROR_STYLEOF(MIRROR_LOOK l) {
+  return l == TRANSPARENT ? PLAIN : l & ~0xFFu;
+}
 
-void MIRROR_LOOKS(const UBYTE *page, Look *out) {
+void MIRROR_LOOKS(const UBYTE *page, MIRROR_LOOK *out) {
   bool mono = VIDEO_MONO(), blink = VIDEO_BLINK();
   for (std::size_t i = 0; i < PC_PAGEBYTES / 2; ++i)
     out[i] = LOOKOF(page[2 * i], page[2 * i + 1], mono, blink);
 }
 
-bool MIRROR_INKED(Look l) { return l != TRANSPARENT && l != PLAIN; }
+bool MIRROR_INKED(MIRROR_LOOK l) { return l != TRANSPARENT && l != PLAIN; }
 
-std::string MIRROR_SGR(Look style) {
+std::string MIRROR_SGR(MIRROR_LOOK style) {
   UBYTE flags = FLAGSOF(style), fg = FGOF(style), bg = BGOF(style);
   static const int ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // from the PC's order
   std::string sgr = "\x1b[0";
@@ -141,6 +142,6 @@ void MIRROR_BUILDGLYPHS() {
 
 const std::string &MIRROR_GLYPH(UBYTE code) { return GLYPHS[code]; }
 
-const std::string &MIRROR_GLYPHOF(Look look) {
+const std::string &MIRROR_GLYPHOF(MIRROR_LOOK look) {
   return GLYPHS[look == TRANSPARENT ? ' ' : GLYPHOF(look)];
 }

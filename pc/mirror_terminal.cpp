@@ -34,11 +34,11 @@ constexpr int CAUGHT[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // The handler reads only these. The restoring bytes are written to the slot
 // not in use and then made current, so that a signal finds them whole.
 constexpr std::size_t RESTOREMAX = 128;
-struct Restore {
+struct RESTORE {
   char BYTES[RESTOREMAX];
   std::size_t LENGTH;
 };
-Restore RESTORES[2];
+RESTORE RESTORES[2];
 volatile sig_atomic_t CURRENTRESTORE;
 termios SAVEDMODES;                 // the modes before the question
 volatile sig_atomic_t MODESCHANGED; // the question's modes are in effect
@@ -48,7 +48,7 @@ volatile sig_atomic_t MODESCHANGED; // the question's modes are in effect
 void ONSIGNAL(int signal) {
   if (MODESCHANGED)
     ::tcsetattr(MIRROR_TERM.IN, TCSANOW, &SAVEDMODES);
-  const Restore &r = RESTORES[CURRENTRESTORE];
+  const RESTORE &r = RESTORES[CURRENTRESTORE];
   if (MIRROR_TERM.FD >= 0 && r.LENGTH > 0)
     (void)!::write(MIRROR_TERM.FD, r.BYTES, r.LENGTH);
   ::raise(signal);
@@ -111,8 +111,12 @@ bool READREPORT(int fd, int &row, int &column, std::string &typed) {
     pollfd p{fd, POLLIN, 0};
     char buf[64];
     ssize_t n = 0;
-    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 ||
-        (n = ::read(fd, buf, sizeof buf)) <= 0) {
+    int ready = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+    if (ready > 0)
+      n = ::read(fd, buf, sizeof buf);
+    if ((ready < 0 || n < 0) && errno == EINTR) // the timer's signal
+      continue;
+    if (ready <= 0 || n <= 0) {
       typed = answer;
       return false;
     }
@@ -225,7 +229,7 @@ bool MIRROR_QUERYCURSOR(int &row, int &column) {
 }
 
 void MIRROR_SETRESTORE(const std::string &bytes) {
-  Restore &r = RESTORES[1 - CURRENTRESTORE];
+  RESTORE &r = RESTORES[1 - CURRENTRESTORE];
   r.LENGTH = std::min(bytes.size(), RESTOREMAX);
   std::memcpy(r.BYTES, bytes.data(), r.LENGTH);
   CURRENTRESTORE = 1 - CURRENTRESTORE;

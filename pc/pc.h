@@ -6,6 +6,8 @@
 
 #include "ytypes.h"
 
+#include <csignal>
+
 // Register block of a software interrupt. Each register is an argument
 // word: a number is its 16-bit value; where DOS takes or returns a
 // segment:offset address of the program's own data, the offset register
@@ -28,13 +30,37 @@ struct PC_FRAME {
 };
 typedef void (*PC_ISR)(PC_FRAME *frame);
 
-// The processor's flags word and interrupt flag, as cheap as the
-// processor's own instructions: the flags word is kept here, and only the
-// hardware interrupts that came due while interrupts were disabled run out
-// of line, when they are enabled again.
+// One turn of a busy-wait loop: pending hardware interrupts run here while
+// interrupts are enabled.
+void PC_PAUSE();
+
+// The program's data segment register, as a segment number.
+UWORD PC_DS();
+
+// Host address of real-mode memory at seg:off, or null when the area is not
+// mapped (or `size` bytes from there would leave it).
+void *PC_REALPTR(UWORD seg, UWORD off, std::size_t size = 1);
+
+// Software interrupts (PC_INT), the flags word (PC_PUSHF, PC_POPF, PC_CLI,
+// PC_STI) and the I/O ports (PC_INB, PC_OUTB) are among the hooks in line
+// below.
+
+// ==== Hooks in line ========================================================
+// What the library does in its innermost loops (every DOS call, the flags
+// word around every glyph and every request, the status register polled
+// around every glyph, the four writes to the CRT controller that place the
+// cursor) is made here in line, as cheap as the processor's own
+// instructions. The state below is the stand-in's: the library reads and
+// writes it only through these hooks and never touches it otherwise.
+// Everything else runs out of line.
+
+// The processor's flags word. Only hardware interrupts that came due run
+// out of line, when interrupts are enabled again.
 extern UWORD PC_FLAGS;
-extern bool PC_IRQDUE; // a hardware interrupt is waiting to run
-void PC_RUNDUE();      // runs the waiting interrupts if interrupts are enabled
+// Not 0 while a hardware interrupt is waiting to run. The timer's signal
+// handler sets it, hence its type.
+extern volatile std::sig_atomic_t PC_IRQDUE;
+void PC_RUNDUE(); // runs the waiting interrupts if interrupts are enabled
 
 inline UWORD PC_PUSHF() { return PC_FLAGS; }
 inline void PC_POPF(UWORD flags) {
@@ -48,31 +74,20 @@ inline void PC_CLI() { PC_FLAGS &= static_cast<UWORD>(~PC_IF); }
 // which the caller then runs (PC_STI or PC_RUNDUE) before it goes on.
 inline bool PC_SETIF() {
   PC_FLAGS |= PC_IF;
-  return PC_IRQDUE;
+  return PC_IRQDUE != 0;
 }
 inline void PC_STI() {
   if (PC_SETIF())
     PC_RUNDUE();
 }
-// One turn of a busy-wait loop: pending hardware interrupts run here while
-// interrupts are enabled.
-void PC_PAUSE();
 
-// The interrupt vector table and the terminal mirror's poll, which every
-// software interrupt makes, are kept here so that the interrupt is made in
-// line: every DOS call of the library passes through it.
+// The interrupt vector table, through which every DOS call of the library
+// is made.
 extern PC_ISR PC_VECTORS[256];
-extern unsigned MIRROR_COUNTDOWN; // polls left before the mirror looks
-[[gnu::cold]] void MIRROR_TICK();
-inline void MIRROR_POLL() {
-  if (--MIRROR_COUNTDOWN == 0)
-    MIRROR_TICK();
-}
 
 // Performs software interrupt `number` through the vector table; returns
 // the flags word the routine left. The interrupt flag of the caller is kept.
 inline UWORD PC_INT(UBYTE number, Y_REGS *regs) {
-  MIRROR_POLL();
   PC_FRAME frame{*regs, PC_FLAGS};
   if (PC_ISR isr = PC_VECTORS[number]) {
     UWORD saved = PC_FLAGS;
@@ -83,24 +98,13 @@ inline UWORD PC_INT(UBYTE number, Y_REGS *regs) {
   return static_cast<UWORD>((frame.FLAGS & ~PC_IF) | (PC_FLAGS & PC_IF));
 }
 
-// The program's data segment register, as a segment number.
-UWORD PC_DS();
-
-// Host address of real-mode memory at seg:off, or null when the area is not
-// mapped (or `size` bytes from there would leave it).
-void *PC_REALPTR(UWORD seg, UWORD off, std::size_t size = 1);
-
-// I/O ports. The display adapter's status register is polled around every
-// glyph that is drawn, so its reads are answered in line from the register
-// kept here.
+// The display adapter's status register, whose reads are answered in line.
 struct PC_POLLEDREG {
   UWORD PORT;  // the register's port
   UBYTE VALUE; // its contents as last read
   UBYTE FLIP;  // the bits that change between two reads
 };
 extern PC_POLLEDREG PC_STATUSREG;
-UBYTE PC_PORTIN(UWORD port);
-
 // Whether reads of `port` are answered in line. PC_INPOLLED is then the
 // same as PC_INB(port) and makes no call, so that a loop of such reads can
 // keep the register in a processor register.
@@ -109,13 +113,8 @@ inline UBYTE PC_INPOLLED() {
   PC_STATUSREG.VALUE ^= PC_STATUSREG.FLIP;
   return PC_STATUSREG.VALUE;
 }
-inline UBYTE PC_INB(UWORD port) {
-  return PC_POLLED(port) ? PC_INPOLLED() : PC_PORTIN(port);
-}
 
-// The CRT controller's index and data ports, written four times after every
-// write to the screen to place the cursor, take their bytes in line as
-// well; every other port is decoded out of line.
+// The CRT controller's index and data ports, which take their bytes in line.
 constexpr UBYTE PC_CRTCREGISTERS = 18; // the 6845's registers 0 to 17
 struct PC_CRTCPORTS {
   UWORD PORT;  // the index port; the data port is the next one
@@ -123,8 +122,14 @@ struct PC_CRTCPORTS {
   UBYTE REGISTERS[PC_CRTCREGISTERS];
 };
 extern PC_CRTCPORTS PC_CRTC;
+
+// The ports decoded out of line.
+UBYTE PC_PORTIN(UWORD port);
 void PC_PORTOUT(UWORD port, UBYTE value);
 
+inline UBYTE PC_INB(UWORD port) {
+  return PC_POLLED(port) ? PC_INPOLLED() : PC_PORTIN(port);
+}
 inline void PC_OUTB(UWORD port, UBYTE value) {
   if (port == PC_CRTC.PORT)
     PC_CRTC.INDEX = value & 0x1F;
@@ -134,7 +139,4 @@ inline void PC_OUTB(UWORD port, UBYTE value) {
   } else
     PC_PORTOUT(port, value);
 }
-
-// The start-up entry of the program, entered by the stand-in's loader with
-// ES = the program prefix segment. Provided by the library.
-[[noreturn]] void Y_ENTRY(UWORD es);
+// ==== End of the hooks in line =============================================

@@ -5,10 +5,15 @@
 
 #include <functional>
 
+// The program's entry, entered with ES = the program prefix segment.
+typedef void (*PC_ENTRY)(UWORD es);
+
 // Builds the machine from the settings and the host's arguments and
-// environment, loads the program and enters it. Does not return: the
-// program ends through DOS, which ends the host process.
-[[noreturn]] void PC_RUN(int argc, char **argv);
+// environment, loads the program and enters it at `entry`. Does not
+// return: the program ends through DOS, which ends the host process (an
+// entry that returns ends as INT 20h at the prefix's start does, with exit
+// code 0).
+[[noreturn]] void PC_RUN(int argc, char **argv, PC_ENTRY entry);
 
 // A simulated hardware interrupt: `isr` runs at the `after`-th busy-wait
 // turn from now (or later) while interrupts are enabled.

@@ -30,6 +30,16 @@ void PC_RESETMEMORY();
 PC_ISR PC_GETVECT(UBYTE number);
 void PC_SETVECT(UBYTE number, PC_ISR isr);
 void PC_RESETCPU();
+// Marks the timer's interrupt (IRQ 0) due; safe in a signal handler. It runs
+// vector 08h at the next turn that runs due interrupts.
+void PC_TIMERIRQ();
+
+// ---- The timer ---------------------------------------------------------
+// A host interval timer on the monotonic clock stands for the PC's timer:
+// its signal (a real-time one, so that SIGALRM stays the program's) marks
+// the timer's interrupt due. TIMER_ARM makes it come once, `ns` from now;
+// host calls that the signal interrupts are restarted.
+void TIMER_ARM(long ns);
 
 // ---- Settings (environment variables YPC_*) ----------------------------
 struct PC_SETTINGS {
@@ -117,6 +127,8 @@ MIRROR_ORIGIN MIRROR_OPEN();
 // starts showing the program's changes.
 void MIRROR_START();
 void MIRROR_BELL();
+// The timer's turn: draws what changed and sets the timer for the next.
+void MIRROR_TICK();
 // Keys typed while the mirror asked the terminal where its cursor stands
 // that could not be put back into the terminal's input: the first `count`
 // of them for a console read from host descriptor `fd` when that is the

@@ -13,12 +13,12 @@ alignas(16) UBYTE DATASEG[0x10000];     // 1010:0000 data segment
 alignas(16) UBYTE CGA[0x8000];          // B800:0000 colour text memory
 alignas(16) UBYTE MDA[0x8000];          // B000:0000 monochrome text memory
 
-struct Area {
+struct AREA {
   UWORD SEG;
   UBYTE *BYTES;
   std::size_t SIZE;
 };
-const Area AREAS[] = {
+const AREA AREAS[] = {
     {PC_BDASEG, BDA, sizeof BDA}, {PC_ENVSEG, ENVBLOCK, sizeof ENVBLOCK},
     {PC_PSPSEG, PSP, sizeof PSP}, {PC_DATASEG, DATASEG, sizeof DATASEG},
     {PC_CGASEG, CGA, sizeof CGA}, {PC_MDASEG, MDA, sizeof MDA},
@@ -27,7 +27,7 @@ const Area AREAS[] = {
 } // namespace
 
 void PC_RESETMEMORY() {
-  for (const Area &a : AREAS)
+  for (const AREA &a : AREAS)
     std::memset(a.BYTES, 0, a.SIZE);
 }
 
@@ -35,7 +35,7 @@ UWORD PC_DS() { return PC_DATASEG; }
 
 void *PC_REALPTR(UWORD seg, UWORD off, std::size_t size) {
   unsigned long linear = seg * 16ul + off;
-  for (const Area &a : AREAS) {
+  for (const AREA &a : AREAS) {
     unsigned long base = a.SEG * 16ul;
     if (linear >= base && linear + size <= base + a.SIZE)
       return a.BYTES + (linear - base);

@@ -34,12 +34,12 @@ constexpr UBYTE SPEAKER_ON = 0x03;
 constexpr UBYTE OPENBUS = 0xFF; // what a read of no device returns
 
 // The CRT controller's index and data ports are served in line (pc.h).
-struct Adapter {
+struct ADAPTERSTATE {
   bool MONO = false;
   UBYTE MODE = 0;
 };
 
-Adapter ADAPTER;
+ADAPTERSTATE ADAPTER;
 UBYTE SPEAKER = 0;
 
 bool ADAPTERPORT(UWORD port) {
@@ -81,7 +81,7 @@ PC_POLLEDREG PC_STATUSREG = STATUSREGOF(COLOURCRTC);
 PC_CRTCPORTS PC_CRTC = {COLOURCRTC, 0, {}};
 
 void VIDEO_INSTALL(bool mono) {
-  ADAPTER = Adapter{};
+  ADAPTER = ADAPTERSTATE{};
   ADAPTER.MONO = mono;
   PC_CRTC = {mono ? MONOCRTC : COLOURCRTC, 0, {}};
   PC_STATUSREG = STATUSREGOF(PC_CRTC.PORT);
@@ -106,7 +106,6 @@ bool VIDEO_BLINK() { return ADAPTER.MODE & MODE_BLINK; }
 
 // The status register is read in line (pc.h).
 UBYTE PC_PORTIN(UWORD port) {
-  MIRROR_POLL();
   if (ADAPTERPORT(port))
     return ADAPTERIN(port - PC_CRTC.PORT);
   if (port == SPEAKERPORT)
@@ -116,7 +115,6 @@ UBYTE PC_PORTIN(UWORD port) {
 
 // The CRT controller's index and data ports are written in line (pc.h).
 void PC_PORTOUT(UWORD port, UBYTE value) {
-  MIRROR_POLL();
   if (ADAPTERPORT(port))
     ADAPTEROUT(port - PC_CRTC.PORT, value);
   else if (port == SPEAKERPORT)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -122,6 +123,8 @@ public:
   std::vector<BellMoment> BELLS;
   std::vector<std::string> UNKNOWN;
   std::string RAW; // every byte received
+  // Sees the terminal after each batch of bytes, on the thread that reads.
+  std::function<void(const Terminal &)> WATCH;
 
 private:
   // The life is forked while this thread runs. So that the child inherits
@@ -145,6 +148,8 @@ private:
       RAW.append(buf, static_cast<std::size_t>(n));
       for (ssize_t i = 0; i < n; ++i)
         FEED(static_cast<unsigned char>(buf[i]), master);
+      if (WATCH)
+        WATCH(*this);
     }
   }
 
@@ -513,6 +518,35 @@ TEST(Mirror, ManyWritesGiveFewFrames) {
   });
   EXPECT_EQ(t.Line(0), "Record " + std::to_string(WRITES - 1));
   EXPECT_LT(t.RAW.size(), static_cast<std::size_t>(WRITES / 10));
+}
+
+// A program that keeps rewriting a line through the screen device and makes
+// no DOS call meanwhile sees its text on the terminal while it draws: the
+// terminal's side reports "first" through a pipe, and only then does the
+// program write "second".
+TEST(Mirror, FramesComeWhileTheProgramDrawsWithoutDosCalls) {
+  int seen[2];
+  ASSERT_EQ(::pipe(seen), 0);
+  Terminal t(24, 80);
+  t.WATCH = [&seen, told = false](const Terminal &shown) mutable {
+    if (!told && shown.Line(0) == "first")
+      told = ::write(seen[1], "!", 1) == 1;
+  };
+  t.Run([&seen] {
+    HANDLE h = OPENSCREEN();
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < giveUp) {
+      WRITE(h, "\rfirst");
+      pollfd p{seen[0], POLLIN, 0};
+      shown = ::poll(&p, 1, 0) > 0;
+    }
+    EXPECT_TRUE(shown) << "no frame while the program drew";
+    WRITE(h, "\rsecond");
+  });
+  EXPECT_EQ(t.Line(0), "second");
+  ::close(seen[0]);
+  ::close(seen[1]);
 }
 
 TEST(Mirror, NarrowTerminalShowsTheLeftPartOfEachRow) {

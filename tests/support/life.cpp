@@ -50,7 +50,7 @@ void WRITEALL(int fd, const std::string &bytes) {
   });
   std::vector<std::string> words{"TEST"};
   words.insert(words.end(), options.args.begin(), options.args.end());
-  PC_RUN(static_cast<int>(words.size()), ytest::Argv(words).data());
+  PC_RUN(static_cast<int>(words.size()), ytest::Argv(words).data(), Y_ENTRY);
 }
 
 // The child calls MAIN from within RunLife, so the caller's body, taken by

@@ -3,6 +3,7 @@
 // drive and directory, and the date and time conversions.
 #pragma once
 
+#include "yrecords.h"
 #include "ytypes.h"
 
 // ---- Device entries ------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "msdos/y_msdos.h"
 #include "pc.h"
+#include "yrecords.h"
 #include "ytypes.h"
 
 // ==== Semaphores ===========================================================

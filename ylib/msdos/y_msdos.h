@@ -2,6 +2,7 @@
 // the interrupt-state primitives.
 #pragma once
 
+#include "yrecords.h"
 #include "ytypes.h"
 
 // ---- The data segment -------------------------------------------------
@@ -54,6 +55,9 @@ struct Y_EXITREC {
 
 // The program's entry point, provided by the program.
 INT MAIN();
+// The start-up, where the stand-in's loader enters the program (its host
+// main passes it to PC_RUN) with ES = the program prefix segment.
+[[noreturn]] void Y_ENTRY(UWORD es);
 
 [[noreturn]] void Y_ABORT(const TEXT *message, INT code);
 [[noreturn]] void Y_EXIT(INT code);

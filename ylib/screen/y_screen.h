@@ -3,6 +3,7 @@
 #pragma once
 
 #include "text/y_text.h"
+#include "yrecords.h"
 #include "ytypes.h"
 
 #include <cstddef>
