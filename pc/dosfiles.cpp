@@ -28,6 +28,13 @@ UWORD EXISTING(const DOSFS_PATH &path, UWORD missing, std::string &host,
   return DOSFS_STAT(path.DRIVE, host, st);
 }
 
+// The existing file that DS:DX names, as EXISTING finds it.
+UWORD NAMEDFILE(PC_FRAME *f, DOSFS_PATH &path, std::string &host,
+                struct stat &st) {
+  UWORD error = DOSFS_RESOLVE(PATHIN(f->REGS.DX), DOSFS_LAST::FILE, path);
+  return error ? error : EXISTING(path, DOS_ENOFILE, host, st);
+}
+
 // A new entry's path: 0 when the name is free, else 5.
 UWORD FREENAME(const DOSFS_PATH &path) {
   bool taken = path.NAME.empty() || path.DEVICE != DOS_DEVICE::NONE ||
@@ -157,11 +164,9 @@ void DOS_RMDIR(PC_FRAME *f) {
 // 41h: 2 when there is no such file, 5 for a read-only file or a directory.
 void DOS_DELETE(PC_FRAME *f) {
   DOSFS_PATH path;
-  UWORD error = DOSFS_RESOLVE(PATHIN(f->REGS.DX), DOSFS_LAST::FILE, path);
   std::string host;
   struct stat st {};
-  if (!error)
-    error = EXISTING(path, DOS_ENOFILE, host, st);
+  UWORD error = NAMEDFILE(f, path, host, st);
   if (!error && (S_ISDIR(st.st_mode) || DOSFS_READONLY(st)))
     error = DOS_EACCES;
   if (!error)
@@ -176,11 +181,9 @@ void DOS_ATTRIBUTES(PC_FRAME *f) {
   if (subfunction != GETATTRIBUTES && subfunction != SETATTRIBUTES)
     return DOS_FAIL(f, DOS_EFUNCTION);
   DOSFS_PATH path;
-  UWORD error = DOSFS_RESOLVE(PATHIN(f->REGS.DX), DOSFS_LAST::FILE, path);
   std::string host;
   struct stat st {};
-  if (!error)
-    error = EXISTING(path, DOS_ENOFILE, host, st);
+  UWORD error = NAMEDFILE(f, path, host, st);
   if (!error && subfunction == GETATTRIBUTES)
     f->REGS.CX = DOSFS_ATTRIBUTES(path.HOSTNAME, st);
   else if (!error)

@@ -73,7 +73,6 @@ void DOS_REPLY(PC_FRAME *f, UWORD dosError);
 inline UBYTE PC_LO(Y_ARG r) { return static_cast<UBYTE>(r); }
 inline UBYTE PC_HI(Y_ARG r) { return static_cast<UBYTE>(r >> 8); }
 inline void PC_SETLO(Y_ARG &r, UBYTE v) { r = (r & 0xFF00u) | v; }
-inline void PC_SETHI(Y_ARG &r, UBYTE v) { r = (r & 0x00FFu) | (v << 8); }
 
 // Writes bytes to DOS standard output as the console does (used by 09h).
 void DOS_STDOUT(const void *bytes, std::size_t n);
