@@ -5,7 +5,7 @@
 
 #include "io/y_io.h"
 #include "mem/y_mem.h"
-#include "pc_host.h"
+#include "start/start.h"
 #include "str/y_str.h"
 
 #include <gtest/gtest.h>

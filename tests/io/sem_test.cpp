@@ -4,7 +4,7 @@
 
 #include "io/y_io.h"
 #include "mem/y_mem.h"
-#include "pc_host.h"
+#include "start/start.h"
 
 #include <gtest/gtest.h>
 

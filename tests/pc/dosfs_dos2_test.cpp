@@ -2,8 +2,8 @@
 // reads the access code alone. The library does not start on DOS 2, so the
 // machine is built here without a program.
 #include "life.h"
-#include "pc_host.h"
-#include "pc_internal.h"
+#include "machine/machine.h"
+#include "start/start.h"
 
 #include <gtest/gtest.h>
 
