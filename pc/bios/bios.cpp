@@ -1,7 +1,10 @@
 // The BIOS: the timer's interrupt (INT 08h), the equipment list (INT 11h),
 // the cursor services of INT 10h, the video fields of the BIOS data area,
 // and the screen as the program finds it at start.
+#include "bios/bios.h"
 #include "machine/machine.h"
+#include "mirror/mirror.h"
+#include "start/start.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // DOS's critical errors: the INT 24h call with the registers DOS gives it,
 // the rules for answers that are not allowed, and DOS's default answer when
 // the program has installed no handler.
-#include "dos/errors.h"
+#include "dos/dos.h"
 
 #include <string>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The one place where host errors become DOS error codes: a row for each
 // errno value that has a code of its own; any other is a general failure.
 // Codes 19 to 31 are critical errors, put to the INT 24h handler first.
-#include "dos/errors.h"
+#include "dos/dos.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // DOS's handle layer: the process's handle table, the open-file table, the
-// character devices, and functions 3Eh 3Fh 40h 42h 44h and 67h. The data of
-// host files goes through DOS's buffers (dos_blocks.cpp).
+// character devices, and functions 0Dh 3Eh 3Fh 40h 42h 44h 45h 46h and 67h.
+// The data of host files goes through DOS's buffers (blocks.cpp).
 #include "dos/dos.h"
 
 #include "host/host.h"
+#include "mirror/mirror.h"
 #include "ymove.h"
 
 #include <algorithm>
@@ -476,5 +477,16 @@ void DOS_FORCEHANDLE(PC_FRAME *f) {
     UWORD ignored = 0; // the handle is made whatever its old entry's close
     CLOSEENTRY(old, ignored);
   }
+  DOS_OK(f);
+}
+
+// 0Dh. DOS's buffers never hold unwritten data here (writes go through to
+// the host at once), so a disk reset asks the host to put every open file
+// on its disk.
+void DOS_DISKRESET(PC_FRAME *f) {
+  for (UWORD h = 0; h < DOS_MAXHANDLES; ++h)
+    if (const DOS_OPENFILE *file = DOS_FILEOF(h);
+        file && file->KIND == DOS_HOSTFILE)
+      HOST_FSYNC(file->FD);
   DOS_OK(f);
 }

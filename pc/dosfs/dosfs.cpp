@@ -2,7 +2,7 @@
 // INT 21h functions on drives and current directories.
 //
 // A DOS path is walked from its drive's root one component at a time: each
-// component is found among the DOS names of its host directory (dosnames.cpp;
+// component is found among the DOS names of its host directory (names.cpp;
 // a table per directory, kept while the directory is unchanged), so lookups
 // fold case and reach aliases, and ".." only ever takes back a component of
 // the walk: no path leaves its root.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "dos/dos.h"
-#include "host/cp850.h" // the names are code page 850
+#include "host/host.h"
 #include "machine/machine.h"
 
 #include <ctime>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-// ---- Names (dosnames.cpp) ------------------------------------------------
+// ---- Names (names.cpp) ---------------------------------------------------
 
 // DOS's upper case of a file-name character: ASCII letters to capitals,
 // accented letters to plain capitals, as the library folds them.
@@ -60,7 +60,7 @@ DOSNAME_ASSIGN(const std::vector<std::string> &hostnames,
 // blank; false when the text is none.
 bool DOSNAME_LABEL(std::string_view utf8, std::string &label);
 
-// ---- Drives and paths (dosfs.cpp) ---------------------------------------
+// ---- Drives and paths (dosfs.cpp) -----------------------------------------
 
 constexpr int DOS_DRIVES = 26; // A: to Z:
 constexpr int DOS_DRIVEC = 2;  // C:, the host's current directory
@@ -78,17 +78,6 @@ constexpr UBYTE DOS_ATTR_ARCHIVE = 0x20;
 inline bool DOSFS_READONLY(const struct stat &st) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
-
-// Reads the settings of the drives into `s`; false with a message in `error`
-// when one is malformed:
-//   YPC_DRIVES   "L=dir;L=dir": host directories of drives (letters in either
-//                case); "L=" leaves a drive out. By default C: is the host's
-//                current directory and Z: its root; C: cannot be left out.
-//   YPC_FLOPPY   "A" or "B": drive A: of YPC_DRIVES is a diskette drive,
-//                known at present by that letter, and B: its second letter.
-//   YPC_LABELS   "L=label;L=label": volume labels (11 characters at most).
-//   YPC_DRIVEMAP "on" (the default) or "off": function 440Eh not supported.
-bool DOSFS_LOADSETTINGS(PC_SETTINGS &s, std::string &error);
 
 // Builds the drive table from the settings; the current drive is C: and
 // every drive's current directory its root.
@@ -179,21 +168,32 @@ void DOSFS_CHANGED(const std::string &hostdir);
 // directory of `drive`.
 bool DOSFS_ISCURRENTDIR(int drive, const std::vector<std::string> &dirs);
 
-// ---- INT 21h functions ----------------------------------------------------
+// ---- INT 21h functions on drives and directories (dosfs.cpp) --------------
 
 void DOS_SELECTDRIVE(PC_FRAME *f);  // 0Eh
 void DOS_CURRENTDRIVE(PC_FRAME *f); // 19h
 void DOS_CHDIR(PC_FRAME *f);        // 3Bh
 void DOS_GETCWD(PC_FRAME *f);       // 47h
 
-// ---- Opening and creating files by name (dosopen.cpp) --------------------
+// ---- Drive settings (drives.cpp) ------------------------------------------
+// Reads the settings of the drives into `s`; false with a message in `error`
+// when one is malformed:
+//   YPC_DRIVES   "L=dir;L=dir": host directories of drives (letters in either
+//                case); "L=" leaves a drive out. By default C: is the host's
+//                current directory and Z: its root; C: cannot be left out.
+//   YPC_FLOPPY   "A" or "B": drive A: of YPC_DRIVES is a diskette drive,
+//                known at present by that letter, and B: its second letter.
+//   YPC_LABELS   "L=label;L=label": volume labels (11 characters at most).
+//   YPC_DRIVEMAP "on" (the default) or "off": function 440Eh not supported.
+bool DOSFS_LOADSETTINGS(PC_SETTINGS &s, std::string &error);
 
-void DOS_DISKRESET(PC_FRAME *f); // 0Dh
+// ---- Opening and creating files by name (open.cpp) ------------------------
+
 void DOS_CREATE(PC_FRAME *f);    // 3Ch
 void DOS_OPEN(PC_FRAME *f);      // 3Dh
 void DOS_CREATENEW(PC_FRAME *f); // 5Bh
 
-// ---- Directories and files by name (dosfiles.cpp) ------------------------
+// ---- Directories and files by name (files.cpp) ----------------------------
 
 void DOS_MKDIR(PC_FRAME *f);      // 39h: DS:DX = path
 void DOS_RMDIR(PC_FRAME *f);      // 3Ah: DS:DX = path
@@ -202,7 +202,7 @@ void DOS_ATTRIBUTES(PC_FRAME *f); // 43h: AL = 00h get, 01h set CX; DS:DX
 void DOS_RENAME(PC_FRAME *f);     // 56h: DS:DX = old path, ES:DI = new one
 void DOS_FILETIME(PC_FRAME *f);   // 57h: AL = 00h get, 01h set; BX, CX, DX
 
-// ---- Directory search and disks (dosdir.cpp) -----------------------------
+// ---- Directory search and disks (search.cpp) ------------------------------
 
 // A host time as a DOS time and date, in the host's local time, held to the
 // years DOS can count (1980 to 2107).

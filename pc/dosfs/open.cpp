@@ -1,5 +1,5 @@
 // Files by name: opening and creating them (3Ch 3Dh 5Bh) on the host under
-// DOS's rules, and the disk reset (0Dh).
+// DOS's rules.
 #include "dosfs/dosfs.h"
 
 #include "dos/dos.h"
@@ -184,15 +184,4 @@ void DOS_CREATENEW(PC_FRAME *f) { // 5Bh: CX = attributes, DS:DX = path
   if (PC_CONFIG().DOSMAJOR < 3)
     return DOS_FAIL(f, DOS_EFUNCTION); // DOS 3 brought this function
   CREATE(f, false);
-}
-
-// 0Dh. DOS's buffers never hold unwritten data here (writes go through to
-// the host at once), so a disk reset asks the host to put every open file
-// on its disk.
-void DOS_DISKRESET(PC_FRAME *f) {
-  for (UWORD h = 0; h < DOS_MAXHANDLES; ++h)
-    if (const DOS_OPENFILE *file = DOS_FILEOF(h);
-        file && file->KIND == DOS_HOSTFILE)
-      HOST_FSYNC(file->FD);
-  DOS_OK(f);
 }

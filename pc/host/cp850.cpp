@@ -1,6 +1,6 @@
 // Code page 850, the DOS code page of names and of the screen's glyphs, and
 // its conversions from and to the host's UTF-8.
-#include "host/cp850.h"
+#include "host/host.h"
 
 #include <algorithm>
 

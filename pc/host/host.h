@@ -1,14 +1,18 @@
-// The seam between the stand-in's DOS services and the host: every host call
-// of the file and directory services goes through these wrappers, so that
-// tests can make any of them fail. Each returns what its POSIX namesake
-// returns (-1 or null with errno set on failure); EINTR is retried.
+// The stand-in's seam to the host (host.cpp): every host call of the file
+// and directory services goes through these wrappers, so that tests can make
+// any of them fail. Each returns what its POSIX namesake returns (-1 or null
+// with errno set on failure); EINTR is retried. Beside them, code page 850
+// and UTF-8 (cp850.cpp): the DOS names and glyphs as the host writes them.
 #pragma once
+
+#include "ytypes.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <ctime>
 #include <dirent.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -107,3 +111,15 @@ int HOST_RENAME(const char *from, const char *to);
 // The canonical absolute path of an existing `path`, into `out`.
 int HOST_REALPATH(const char *path, std::string &out);
 int HOST_GETCWD(std::string &out);
+
+// ---- Code page 850 (cp850.cpp) ---------------------------------------------
+// Code page 850 from UTF-8; false when the text is not UTF-8 or holds a
+// character that code page 850 lacks.
+bool CP850_FROMUTF8(std::string_view utf8, std::string &cp850);
+std::string CP850_TOUTF8(std::string_view cp850);
+
+// Decodes one UTF-8 character at `pos`, advancing it; false (with `pos`
+// past the offending byte) for a byte sequence that is not UTF-8.
+bool CP850_TAKEUTF8(std::string_view s, std::size_t &pos, char32_t &cp);
+// The code page 850 byte of a code point, or 0 when it has none.
+UBYTE CP850_OF(char32_t cp);

@@ -2,7 +2,6 @@
 // the hardware interrupts: the timer's (IRQ 0, vector 08h) and those that
 // tests raise to run during busy-wait turns.
 #include "machine/machine.h"
-#include "start/start.h"
 
 #include <deque>
 

@@ -1,6 +1,6 @@
-// The display adapter and the speaker as the ports show them: the 6845 CRT
-// controller, the mode control and status registers of the colour or the
-// monochrome adapter, the timer's channel 2 and the speaker port 61h.
+// The display adapter as the ports show it: the 6845 CRT controller, the
+// mode control and status registers of the colour or the monochrome
+// adapter.
 #include "machine/machine.h"
 
 namespace {
@@ -25,14 +25,6 @@ constexpr UBYTE STATUS_RETRACE = 0x09;
 
 constexpr UBYTE MODE_BLINK = 0x20; // attribute bit 7 blinks
 
-// The programmable interval timer's channel 2 (ports 42h and 43h) drives
-// the speaker; port 61h bit 0 gates the timer, bit 1 connects it to the
-// speaker.
-constexpr UWORD SPEAKERPORT = 0x61;
-constexpr UBYTE SPEAKER_ON = 0x03;
-
-constexpr UBYTE OPENBUS = 0xFF; // what a read of no device returns
-
 // The CRT controller's index and data ports are served in line (pc.h).
 struct ADAPTERSTATE {
   bool MONO = false;
@@ -40,36 +32,6 @@ struct ADAPTERSTATE {
 };
 
 ADAPTERSTATE ADAPTER;
-UBYTE SPEAKER = 0;
-
-bool ADAPTERPORT(UWORD port) {
-  return port >= PC_CRTC.PORT && port < PC_CRTC.PORT + ADAPTERPORTS;
-}
-
-// The adapter's readable ports other than the status register.
-UBYTE ADAPTERIN(UWORD offset) {
-  if (offset == CRTC_DATA && PC_CRTC.INDEX >= CRTC_FIRSTREADABLE &&
-      PC_CRTC.INDEX < PC_CRTCREGISTERS)
-    return PC_CRTC.REGISTERS[PC_CRTC.INDEX];
-  return OPENBUS;
-}
-
-// The adapter's write-only ports other than the CRT controller's.
-void ADAPTEROUT(UWORD offset, UBYTE value) {
-  if (offset == MODECONTROL)
-    ADAPTER.MODE = value;
-}
-
-// The tone is heard as the terminal's bell, once each time the speaker is
-// switched on; its pitch (the timer's divisor) is not reproduced, so the
-// timer's ports take their bytes without effect, as ports without a device
-// do.
-void SPEAKEROUT(UBYTE value) {
-  bool wasOn = (SPEAKER & SPEAKER_ON) == SPEAKER_ON;
-  SPEAKER = value;
-  if (!wasOn && (value & SPEAKER_ON) == SPEAKER_ON)
-    MIRROR_BELL();
-}
 
 constexpr PC_POLLEDREG STATUSREGOF(UWORD crtc) {
   return {static_cast<UWORD>(crtc + STATUS), STATUS_RETRACE, STATUS_RETRACE};
@@ -85,7 +47,6 @@ void VIDEO_INSTALL(bool mono) {
   ADAPTER.MONO = mono;
   PC_CRTC = {mono ? MONOCRTC : COLOURCRTC, 0, {}};
   PC_STATUSREG = STATUSREGOF(PC_CRTC.PORT);
-  SPEAKER = 0;
 }
 
 bool VIDEO_MONO() { return ADAPTER.MONO; }
@@ -104,19 +65,20 @@ UWORD VIDEO_CURSOR() {
 
 bool VIDEO_BLINK() { return ADAPTER.MODE & MODE_BLINK; }
 
-// The status register is read in line (pc.h).
-UBYTE PC_PORTIN(UWORD port) {
-  if (ADAPTERPORT(port))
-    return ADAPTERIN(port - PC_CRTC.PORT);
-  if (port == SPEAKERPORT)
-    return SPEAKER;
-  return OPENBUS;
+bool VIDEO_ISPORT(UWORD port) {
+  return port >= PC_CRTC.PORT && port < PC_CRTC.PORT + ADAPTERPORTS;
 }
 
-// The CRT controller's index and data ports are written in line (pc.h).
-void PC_PORTOUT(UWORD port, UBYTE value) {
-  if (ADAPTERPORT(port))
-    ADAPTEROUT(port - PC_CRTC.PORT, value);
-  else if (port == SPEAKERPORT)
-    SPEAKEROUT(value);
+// The adapter's readable ports other than the status register.
+UBYTE VIDEO_PORTIN(UWORD port) {
+  if (port - PC_CRTC.PORT == CRTC_DATA && PC_CRTC.INDEX >= CRTC_FIRSTREADABLE &&
+      PC_CRTC.INDEX < PC_CRTCREGISTERS)
+    return PC_CRTC.REGISTERS[PC_CRTC.INDEX];
+  return PC_OPENBUS;
+}
+
+// The adapter's write-only ports other than the CRT controller's.
+void VIDEO_PORTOUT(UWORD port, UBYTE value) {
+  if (port - PC_CRTC.PORT == MODECONTROL)
+    ADAPTER.MODE = value;
 }

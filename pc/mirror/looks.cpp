@@ -1,6 +1,7 @@
 // The mirror's looks: how a cell of video memory shows on the terminal, as
 // ANSI colours and flags and a Unicode glyph.
-#include "host/cp850.h"
+#include "bios/bios.h"
+#include "host/host.h"
 #include "machine/machine.h"
 #include "mirror/mirror.h"
 

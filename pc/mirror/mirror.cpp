@@ -8,7 +8,9 @@
 // changed; a whole-screen scroll is followed with
 // the terminal's own scroll so that the lines above move with it.
 #include "mirror/mirror.h"
+#include "bios/bios.h"
 #include "machine/machine.h"
+#include "start/start.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-// Interfaces between the modules of the terminal mirror: the drawing
-// (mirror.cpp), the looks of cells (mirror_looks.cpp) and the terminal it
-// draws on (mirror_terminal.cpp).
+// The terminal mirror, which shows the screen on the user's terminal when
+// standard output is one: the drawing (mirror.cpp), the looks of cells
+// (looks.cpp) and the terminal it draws on (terminal.cpp).
 #pragma once
 
 #include "ytypes.h"
@@ -9,10 +9,28 @@
 #include <cstdint>
 #include <string>
 
-// ---- Looks
-// ------------------------------------------------------------------- A cell as
-// the terminal shows it: glyph, colours and flags in one word, so that cells
-// that look the same compare equal (a blank's foreground does not show).
+// ---- The drawing (mirror.cpp) ---------------------------------------------
+struct MIRROR_ORIGIN {
+  UBYTE ROW, COLUMN; // where the terminal's cursor stands, on the 80x25 screen
+};
+// Finds the terminal and its cursor; row 0, column 0 when there is none.
+MIRROR_ORIGIN MIRROR_OPEN();
+// Takes the screen as the BIOS left it as what the terminal shows, and
+// starts showing the program's changes.
+void MIRROR_START();
+void MIRROR_BELL();
+// The timer's turn: draws what changed and sets the timer for the next.
+void MIRROR_TICK();
+// Keys typed while the mirror asked the terminal where its cursor stands
+// that could not be put back into the terminal's input: the first `count`
+// of them for a console read from host descriptor `fd` when that is the
+// same terminal, their count returned; 0 when there are none.
+UWORD MIRROR_TYPEAHEAD(int fd, UBYTE *out, UWORD count);
+
+// ---- Looks (looks.cpp) ---------------------------------------------------
+// A cell as the terminal shows it: glyph, colours and flags in one word, so
+// that cells that look the same compare equal (a blank's foreground does not
+// show).
 typedef std::uint32_t MIRROR_LOOK;
 constexpr MIRROR_LOOK MIRROR_KEPT = 0xFFFFFFFF;  // the terminal's own text
 constexpr MIRROR_LOOK MIRROR_PLAIN = 0x00101020; // a space, terminal colours
@@ -27,9 +45,7 @@ void MIRROR_BUILDGLYPHS();
 const std::string &MIRROR_GLYPH(UBYTE code); // UTF-8 of a code page 850 code
 const std::string &MIRROR_GLYPHOF(MIRROR_LOOK look);
 
-// ---- The terminal
-// --------------------------------------------------------------
-
+// ---- The terminal (terminal.cpp) -----------------------------------------
 struct MIRROR_TERMINAL {
   int FD = -1; // standard output, a terminal
   int IN = -1; // the same terminal opened for reading its answers

@@ -1,6 +1,5 @@
 // The stand-in's process-wide hooks: what runs before the stand-in writes to
 // the host's standard output or error, and what runs when the program ends.
-#include "machine/machine.h"
 #include "start/start.h"
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 // The loader: builds the machine, the program prefix and the environment
 // block from the host's arguments and environment, and enters the program.
+#include "bios/bios.h"
+#include "dos/dos.h"
 #include "host/host.h"
 #include "machine/machine.h"
 #include "start/hostargs.h"
@@ -76,6 +78,7 @@ void PC_RUN(int argc, char **argv, PC_ENTRY entry) {
     REFUSE(error);
   PC_RESETMEMORY();
   PC_RESETCPU();
+  PC_RESETPORTS();
   DOS_INSTALL();
   std::string tail; // host paths become DOS paths on DOS's drives
   if (!HOSTARGS_TAIL(argc, argv, tail, error))

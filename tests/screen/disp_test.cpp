@@ -3,9 +3,9 @@
 // cursor, several windows on one screen.
 #include "cases.h"
 #include "life.h"
+#include "machine/machine.h"
 #include "screen/y_screen.h"
 #include "screen_view.h"
-#include "start/start.h"
 
 #include <gtest/gtest.h>
 
