@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <tuple>
 
 namespace {
 
@@ -168,7 +169,12 @@ struct CLAIM {
   std::array<char, BASEMAX + 1 + EXTMAX> NAME{};
   std::size_t OWNER = 0; // index of the host name
   std::size_t RANK = 0;  // place of the name in the host name's list
-  auto operator<=>(const CLAIM &) const = default;
+  // Spelt out rather than a defaulted <=>, which needs std::array's own
+  // three-way comparison (not every standard library has it).
+  bool operator<(const CLAIM &o) const {
+    return std::tie(NAME, OWNER, RANK) < std::tie(o.NAME, o.OWNER, o.RANK);
+  }
+  bool operator==(const CLAIM &) const = default;
 };
 
 CLAIM CLAIMOF(const std::string &name, std::size_t owner, std::size_t rank) {

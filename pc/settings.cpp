@@ -87,12 +87,39 @@ bool PARSEOP(std::string_view name, PC_OP &op) {
   return false;
 }
 
+// The errno values that a fault may name, by their symbolic names: those
+// that DOS's error table maps and the other common ones. A table of our own,
+// since the C library's names of errno values are glibc's alone.
+#define ERRNONAME(e)                                                           \
+  { #e, e }
+constexpr struct {
+  std::string_view NAME;
+  int ERROR;
+} ERRNONAMES[] = {
+    ERRNONAME(EPERM),     ERRNONAME(ENOENT),       ERRNONAME(ESRCH),
+    ERRNONAME(EINTR),     ERRNONAME(EIO),          ERRNONAME(ENXIO),
+    ERRNONAME(E2BIG),     ERRNONAME(ENOEXEC),      ERRNONAME(EBADF),
+    ERRNONAME(ECHILD),    ERRNONAME(EAGAIN),       ERRNONAME(ENOMEM),
+    ERRNONAME(EACCES),    ERRNONAME(EFAULT),       ERRNONAME(EBUSY),
+    ERRNONAME(EEXIST),    ERRNONAME(EXDEV),        ERRNONAME(ENODEV),
+    ERRNONAME(ENOTDIR),   ERRNONAME(EISDIR),       ERRNONAME(EINVAL),
+    ERRNONAME(ENFILE),    ERRNONAME(EMFILE),       ERRNONAME(ENOTTY),
+    ERRNONAME(ETXTBSY),   ERRNONAME(EFBIG),        ERRNONAME(ENOSPC),
+    ERRNONAME(ESPIPE),    ERRNONAME(EROFS),        ERRNONAME(EMLINK),
+    ERRNONAME(EPIPE),     ERRNONAME(EDOM),         ERRNONAME(ERANGE),
+    ERRNONAME(EDEADLK),   ERRNONAME(ENAMETOOLONG), ERRNONAME(ENOLCK),
+    ERRNONAME(ENOSYS),    ERRNONAME(ENOTEMPTY),    ERRNONAME(ELOOP),
+    ERRNONAME(EOVERFLOW), ERRNONAME(EOPNOTSUPP),   ERRNONAME(ETIMEDOUT),
+    ERRNONAME(ESTALE),    ERRNONAME(EDQUOT),       ERRNONAME(ECANCELED),
+    ERRNONAME(ENOMEDIUM), ERRNONAME(EMEDIUMTYPE),
+};
+#undef ERRNONAME
+
 // An errno value by its symbolic name, as "EIO".
 bool PARSEERRNO(std::string_view name, int &error) {
-  constexpr int LASTERRNO = 255;
-  for (int e = 1; e <= LASTERRNO; ++e)
-    if (const char *n = strerrorname_np(e); n && name == n) {
-      error = e;
+  for (const auto &e : ERRNONAMES)
+    if (e.NAME == name) {
+      error = e.ERROR;
       return true;
     }
   return false;
