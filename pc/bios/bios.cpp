@@ -40,10 +40,6 @@ constexpr UBYTE PALETTE = 0x30;
 constexpr UWORD PAGESIZE = 0x1000;
 constexpr UWORD BLANKCELL = 0x0720; // space, light grey on black
 
-constexpr UWORD MODECONTROLPORT = 4; // from the CRT controller's index port
-constexpr UBYTE CRTC_CURSORHIGH = 14;
-constexpr UBYTE CRTC_CURSORLOW = 15;
-
 UBYTE *BDA(UWORD offset, std::size_t size = 1) {
   return static_cast<UBYTE *>(PC_REALPTR(PC_BDASEG, offset, size));
 }
@@ -57,24 +53,24 @@ void POKEW(UWORD offset, UWORD value) {
   p[1] = static_cast<UBYTE>(value >> 8);
 }
 
-void PROGRAMCURSOR(UBYTE column, UBYTE row) {
+void CRTCCURSOR(UBYTE column, UBYTE row) {
   UWORD port = PEEKW(BDA_CRTPORT);
   UWORD location = static_cast<UWORD>(row * PC_COLUMNS + column);
-  PC_OUTB(port, CRTC_CURSORHIGH);
+  PC_OUTB(port, VIDEO_CURSORHIGH);
   PC_OUTB(port + 1, static_cast<UBYTE>(location >> 8));
-  PC_OUTB(port, CRTC_CURSORLOW);
+  PC_OUTB(port, VIDEO_CURSORLOW);
   PC_OUTB(port + 1, static_cast<UBYTE>(location));
 }
 
-void SETCURSOR(UBYTE page, UBYTE column, UBYTE row) {
+void PUTCURSOR(UBYTE page, UBYTE column, UBYTE row) {
   page &= PAGES - 1;
   POKEW(BDA_CURSORPOS + 2 * page, static_cast<UWORD>(row << 8 | column));
   if (page == *BDA(BDA_ACTIVEPAGE))
-    PROGRAMCURSOR(column, row);
+    CRTCCURSOR(column, row);
 }
 
 void SETCURSORPOS(PC_FRAME *f) { // 02h: BH page, DH row, DL column
-  SETCURSOR(PC_HI(f->REGS.BX), PC_LO(f->REGS.DX), PC_HI(f->REGS.DX));
+  PUTCURSOR(PC_HI(f->REGS.BX), PC_LO(f->REGS.DX), PC_HI(f->REGS.DX));
 }
 
 void READCURSORPOS(PC_FRAME *f) { // 03h: BH page; DH, DL position, CX type
@@ -138,9 +134,9 @@ void BIOS_INSTALL() {
   bool mono = PC_CONFIG().MONOCHROME;
   VIDEO_INSTALL(mono);
   SETUPDATAAREA(mono ? MONOMODE : COLOURMODE, VIDEO_CRTCPORT());
-  PC_OUTB(VIDEO_CRTCPORT() + MODECONTROLPORT, MODECONTROL80X25);
+  PC_OUTB(VIDEO_CRTCPORT() + VIDEO_MODECONTROL, MODECONTROL80X25);
   CLEARFROM(origin.ROW);
-  SETCURSOR(0, origin.COLUMN, origin.ROW);
+  PUTCURSOR(0, origin.COLUMN, origin.ROW);
   PC_SETVECT(0x08, INT08);
   PC_SETVECT(0x10, INT10);
   PC_SETVECT(0x11, INT11);

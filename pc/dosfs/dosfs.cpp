@@ -33,15 +33,11 @@ bool VALIDDRIVE(int drive) {
   return drive >= 0 && drive < DOS_DRIVES && !DRIVES[drive].ROOT.empty();
 }
 
-std::string JOIN(const std::vector<std::string> &parts, const char *sep) {
+std::string JOINPARTS(const std::vector<std::string> &parts, const char *sep) {
   std::string out;
   for (const std::string &p : parts)
     out += (out.empty() ? "" : sep) + p;
   return out;
-}
-
-std::string HOSTJOIN(const std::string &dir, const std::string &name) {
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 // 0 when a host path is a directory; 3 when it is something else or
@@ -108,7 +104,7 @@ long long NANOSECONDS(const timespec &t) {
   return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
 }
 
-bool SAMEDIRECTORY(const NAMETABLE &t, const struct stat &st) {
+bool TABLEFITS(const NAMETABLE &t, const struct stat &st) {
   return t.SETTLED && t.DEV == st.st_dev && t.INO == st.st_ino &&
          t.CTIME.tv_sec == st.st_ctim.tv_sec &&
          t.CTIME.tv_nsec == st.st_ctim.tv_nsec;
@@ -161,7 +157,7 @@ UWORD NAMESOF(int drive, const std::string &dir, const NAMETABLE *&table) {
   if (UWORD error = DOSFS_STAT(drive, dir, st))
     return error;
   NAMETABLE &t = TABLESLOT(dir);
-  if (!SAMEDIRECTORY(t, st))
+  if (!TABLEFITS(t, st))
     if (UWORD error = FILLTABLE(drive, dir, st, t))
       return error;
   t.USED = ++LOOKUPS;
@@ -195,7 +191,7 @@ struct WALK {
   std::string HOSTDIR() const {
     std::string dir = DRIVES[DRIVE].ROOT;
     for (const std::string &h : HOSTS)
-      dir = HOSTJOIN(dir, h);
+      dir = HOST_JOIN(dir, h);
     return dir;
   }
 };
@@ -209,7 +205,7 @@ UWORD STEP(WALK &w, const std::string &name) {
     return error;
   if (host.empty())
     return DOS_ENOPATH;
-  if (UWORD error = DIRECTORYAT(w.DRIVE, HOSTJOIN(dir, host)))
+  if (UWORD error = DIRECTORYAT(w.DRIVE, HOST_JOIN(dir, host)))
     return error;
   w.DIRS.push_back(name);
   w.HOSTS.push_back(host);
@@ -402,7 +398,7 @@ UWORD DOSFS_RESOLVE(const TEXT *text, DOSFS_LAST last, DOSFS_PATH &path) {
 }
 
 std::string DOSFS_HOSTPATH(const DOSFS_PATH &path, const std::string &host) {
-  return HOSTJOIN(path.HOSTDIR, host);
+  return HOST_JOIN(path.HOSTDIR, host);
 }
 
 // The directory's table of names is built again at its next lookup.
@@ -437,7 +433,7 @@ void DOS_CHDIR(PC_FRAME *f) { // 3Bh: DS:DX = path
                 : DIRECTORYAT(path.DRIVE, DOSFS_HOSTPATH(path, path.HOSTNAME));
     path.DIRS.push_back(path.NAME);
   }
-  if (!error && JOIN(path.DIRS, "\\").size() > CWDMAX)
+  if (!error && JOINPARTS(path.DIRS, "\\").size() > CWDMAX)
     error = DOS_ENOPATH;
   if (!error)
     DRIVES[path.DRIVE].CWD = path.DIRS;
@@ -448,7 +444,7 @@ void DOS_GETCWD(PC_FRAME *f) { // 47h: DL = drive (0 = current), DS:SI
   int drive = DOSFS_DRIVEOF(PC_LO(f->REGS.DX));
   if (drive < 0)
     return DOS_FAIL(f, DOS_EDRIVE);
-  std::string cwd = JOIN(DRIVES[drive].CWD, "\\");
+  std::string cwd = JOINPARTS(DRIVES[drive].CWD, "\\");
   TEXT *buffer = Y_ARGPTR<TEXT>(f->REGS.SI);
   std::copy(cwd.begin(), cwd.end(), buffer);
   buffer[cwd.size()] = 0;

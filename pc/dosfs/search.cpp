@@ -173,7 +173,7 @@ UBYTE DOSFS_ATTRIBUTES(const std::string &hostname, const struct stat &st) {
 
 namespace {
 
-FOUND HOSTENTRY(const DOSFS_ENTRY &entry, const struct stat &st) {
+FOUND FOUNDOF(const DOSFS_ENTRY &entry, const struct stat &st) {
   FOUND e = ENTRY(entry.DOSNAME, DOSFS_ATTRIBUTES(entry.HOSTNAME, st), st);
   if (S_ISREG(st.st_mode))
     e.SIZE = static_cast<ULONG>(
@@ -225,7 +225,7 @@ UWORD LISTENTRIES(const DOSFS_PATH &path, std::vector<FOUND> &entries) {
       continue;
     if (error)
       return error;
-    entries.push_back(HOSTENTRY(entry, st));
+    entries.push_back(FOUNDOF(entry, st));
   }
   return 0;
 }

@@ -283,3 +283,7 @@ int HOST_GETCWD(std::string &out) {
   out = buffer;
   return 0;
 }
+
+std::string HOST_JOIN(const std::string &dir, const std::string &name) {
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}

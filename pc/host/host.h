@@ -111,6 +111,8 @@ int HOST_RENAME(const char *from, const char *to);
 // The canonical absolute path of an existing `path`, into `out`.
 int HOST_REALPATH(const char *path, std::string &out);
 int HOST_GETCWD(std::string &out);
+// The host path of entry `name` of host directory `dir`.
+std::string HOST_JOIN(const std::string &dir, const std::string &name);
 
 // ---- Code page 850 (cp850.cpp) ---------------------------------------------
 // Code page 850 from UTF-8; false when the text is not UTF-8 or holds a

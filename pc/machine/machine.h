@@ -56,6 +56,12 @@ constexpr int PC_COLUMNS = 80;
 constexpr int PC_ROWS = 25;
 constexpr std::size_t PC_PAGEBYTES = PC_COLUMNS * PC_ROWS * 2;
 
+// The adapter's mode control port, as an offset from its CRT controller's
+// index port, and the 6845's cursor location registers.
+constexpr UWORD VIDEO_MODECONTROL = 4; // mode control register (write only)
+constexpr UBYTE VIDEO_CURSORHIGH = 14; // cursor location, high byte
+constexpr UBYTE VIDEO_CURSORLOW = 15;  // cursor location, low byte
+
 // The adapter: its text memory, CRT controller, mode control and status
 // ports.
 void VIDEO_INSTALL(bool mono);

@@ -9,13 +9,10 @@ namespace {
 constexpr UWORD COLOURCRTC = 0x3D4;
 constexpr UWORD MONOCRTC = 0x3B4;
 constexpr UWORD CRTC_DATA = 1;    // the selected register
-constexpr UWORD MODECONTROL = 4;  // mode control register (write only)
 constexpr UWORD STATUS = 6;       // status register (read only)
 constexpr UWORD ADAPTERPORTS = 8; // ports from the index port on
 
 // 6845 registers: 0 to 13 are write only, 14 to 17 readable.
-constexpr UBYTE CRTC_CURSORHIGH = 14; // cursor location, high byte
-constexpr UBYTE CRTC_CURSORLOW = 15;  // cursor location, low byte
 constexpr UBYTE CRTC_FIRSTREADABLE = 14;
 
 // Status bits: bit 0 display enable (low while the beam draws), bit 3
@@ -59,8 +56,8 @@ UBYTE *VIDEO_PAGE() {
 UWORD VIDEO_CRTCPORT() { return PC_CRTC.PORT; }
 
 UWORD VIDEO_CURSOR() {
-  return static_cast<UWORD>(PC_CRTC.REGISTERS[CRTC_CURSORHIGH] << 8 |
-                            PC_CRTC.REGISTERS[CRTC_CURSORLOW]);
+  return static_cast<UWORD>(PC_CRTC.REGISTERS[VIDEO_CURSORHIGH] << 8 |
+                            PC_CRTC.REGISTERS[VIDEO_CURSORLOW]);
 }
 
 bool VIDEO_BLINK() { return ADAPTER.MODE & MODE_BLINK; }
@@ -79,6 +76,6 @@ UBYTE VIDEO_PORTIN(UWORD port) {
 
 // The adapter's write-only ports other than the CRT controller's.
 void VIDEO_PORTOUT(UWORD port, UBYTE value) {
-  if (port - PC_CRTC.PORT == MODECONTROL)
+  if (port - PC_CRTC.PORT == VIDEO_MODECONTROL)
     ADAPTER.MODE = value;
 }

@@ -9,15 +9,13 @@ namespace {
 
 // ---- Looks: a cell as the terminal shows it --------------------------------
 // Glyph (bits 0-7), foreground (8-15), background (16-23) and flags.
-constexpr MIRROR_LOOK TRANSPARENT = MIRROR_KEPT;
 constexpr UBYTE DEFAULTCOLOUR = 16; // the terminal's own colour
 enum : UBYTE { BOLD = 1, UNDERLINE = 2, BLINK = 4, REVERSE = 8 };
 
 constexpr MIRROR_LOOK LOOK(UBYTE glyph, UBYTE fg, UBYTE bg, UBYTE flags) {
   return glyph | fg << 8 | bg << 16 | static_cast<MIRROR_LOOK>(flags) << 24;
 }
-constexpr MIRROR_LOOK PLAIN = MIRROR_PLAIN;
-static_assert(PLAIN == LOOK(' ', DEFAULTCOLOUR, DEFAULTCOLOUR, 0));
+static_assert(MIRROR_PLAIN == LOOK(' ', DEFAULTCOLOUR, DEFAULTCOLOUR, 0));
 UBYTE GLYPHOF(MIRROR_LOOK l) { return static_cast<UBYTE>(l); }
 UBYTE FGOF(MIRROR_LOOK l) { return static_cast<UBYTE>(l >> 8); }
 UBYTE BGOF(MIRROR_LOOK l) { return static_cast<UBYTE>(l >> 16); }
@@ -79,7 +77,7 @@ bool BLANKGLYPH(UBYTE code) {
 
 MIRROR_LOOK LOOKOF(UBYTE code, UBYTE attr, bool mono, bool blink) {
   if (code == PC_KEPTCODE && attr == PC_KEPTATTR)
-    return TRANSPARENT;
+    return MIRROR_KEPT;
   STYLE s = mono ? MONOSTYLE(attr, blink) : COLOURSTYLE(attr, blink);
   if (s.INVISIBLE || BLANKGLYPH(code)) {
     code = ' ';
@@ -103,7 +101,7 @@ std::string GLYPHS[256]; // UTF-8 of each code
 } // namespace
 
 MIRROR_LOOK MIRROR_STYLEOF(MIRROR_LOOK l) {
-  return l == TRANSPARENT ? PLAIN : l & ~0xFFu;
+  return l == MIRROR_KEPT ? MIRROR_PLAIN : l & ~0xFFu;
 }
 
 void MIRROR_LOOKS(const UBYTE *page, MIRROR_LOOK *out) {
@@ -112,7 +110,9 @@ void MIRROR_LOOKS(const UBYTE *page, MIRROR_LOOK *out) {
     out[i] = LOOKOF(page[2 * i], page[2 * i + 1], mono, blink);
 }
 
-bool MIRROR_INKED(MIRROR_LOOK l) { return l != TRANSPARENT && l != PLAIN; }
+bool MIRROR_INKED(MIRROR_LOOK l) {
+  return l != MIRROR_KEPT && l != MIRROR_PLAIN;
+}
 
 std::string MIRROR_SGR(MIRROR_LOOK style) {
   UBYTE flags = FLAGSOF(style), fg = FGOF(style), bg = BGOF(style);
@@ -144,5 +144,5 @@ void MIRROR_BUILDGLYPHS() {
 const std::string &MIRROR_GLYPH(UBYTE code) { return GLYPHS[code]; }
 
 const std::string &MIRROR_GLYPHOF(MIRROR_LOOK look) {
-  return GLYPHS[look == TRANSPARENT ? ' ' : GLYPHOF(look)];
+  return GLYPHS[look == MIRROR_KEPT ? ' ' : GLYPHOF(look)];
 }

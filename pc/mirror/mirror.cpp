@@ -27,11 +27,6 @@ constexpr long FRAMENS = 30'000'000;
 constexpr int CELLS = PC_COLUMNS * PC_ROWS;
 constexpr UWORD OFFSCREEN = CELLS; // cursor locations that show no cursor
 
-constexpr MIRROR_LOOK TRANSPARENT = MIRROR_KEPT;
-constexpr MIRROR_LOOK PLAIN = MIRROR_PLAIN;
-constexpr MIRROR_LOOK BLANKLOOK =
-    MIRROR_PLAIN; // a blank cell of either adapter
-
 // ---- The drawing's state ---------------------------------------------------
 MIRROR_ORIGIN ORIGIN;
 int OFFSET;        // terminal row of screen row 0
@@ -44,9 +39,9 @@ UBYTE RAW[PC_PAGEBYTES];  // the video memory at the last frame
 UWORD RAWCURSOR;
 bool RAWBLINK;
 
-std::string OUT;              // bytes of the frame being built
-int CURROW = -1, CURCOL = -1; // the terminal's cursor after OUT; -1: unknown
-MIRROR_LOOK PEN = PLAIN;      // the style in effect after OUT
+std::string OUT;                // bytes of the frame being built
+int CURROW = -1, CURCOL = -1;   // the terminal's cursor after OUT; -1: unknown
+MIRROR_LOOK PEN = MIRROR_PLAIN; // the style in effect after OUT
 
 void UPDATERESTORE();
 
@@ -105,7 +100,7 @@ void SHOWTERMCURSOR(bool show) {
 // a scroll brings in with the background in effect, and the mirror takes
 // them to be blank.
 void LINEFEEDS(int n) {
-  SETPEN(PLAIN);
+  SETPEN(MIRROR_PLAIN);
   OUT.append(static_cast<std::size_t>(n), '\n');
 }
 
@@ -135,11 +130,11 @@ std::uint64_t ROWHASH(const MIRROR_LOOK *row) {
   return h;
 }
 
-int LEADINGTRANSPARENT(const MIRROR_LOOK *cells) {
+int LEADINGKEPT(const MIRROR_LOOK *cells) {
   int rows = 0;
   while (rows < PC_ROWS &&
          std::all_of(cells + rows * PC_COLUMNS, cells + (rows + 1) * PC_COLUMNS,
-                     [](MIRROR_LOOK l) { return l == TRANSPARENT; }))
+                     [](MIRROR_LOOK l) { return l == MIRROR_KEPT; }))
     ++rows;
   return rows;
 }
@@ -162,14 +157,14 @@ int SCORE(const ROWHASHES &h, int k) {
 int SCROLLOF(const MIRROR_LOOK *now) {
   ROWHASHES h{};
   MIRROR_LOOK blank[PC_COLUMNS];
-  std::fill(std::begin(blank), std::end(blank), BLANKLOOK);
+  std::fill(std::begin(blank), std::end(blank), MIRROR_PLAIN);
   h.BLANK = ROWHASH(blank);
   for (int y = 0; y < PC_ROWS; ++y) {
     h.NOW[y] = ROWHASH(now + y * PC_COLUMNS);
     h.SHOWN[y] = ROWHASH(SHOWN + y * PC_COLUMNS);
   }
   int best = 0, bestScore = SCORE(h, 0);
-  int byTerminalLines = LEADINGTRANSPARENT(SHOWN) - LEADINGTRANSPARENT(now);
+  int byTerminalLines = LEADINGKEPT(SHOWN) - LEADINGKEPT(now);
   if (byTerminalLines > 0 && SCORE(h, byTerminalLines) >= bestScore)
     return byTerminalLines;
   for (int k = 1; k < PC_ROWS; ++k)
@@ -197,7 +192,7 @@ void FOLLOWSCROLL(int k) {
     CURROW = CURCOL = -1;
   }
   std::copy(SHOWN + k * PC_COLUMNS, SHOWN + CELLS, SHOWN);
-  std::fill(SHOWN + CELLS - k * PC_COLUMNS, SHOWN + CELLS, BLANKLOOK);
+  std::fill(SHOWN + CELLS - k * PC_COLUMNS, SHOWN + CELLS, MIRROR_PLAIN);
 }
 
 // ---- Frames ----------------------------------------------------------------
@@ -272,7 +267,7 @@ void FRAME() {
     FOLLOWSCROLL(scrolled);
   DRAWROWS(now);
   PLACECURSOR(cursor);
-  SETPEN(PLAIN);
+  SETPEN(MIRROR_PLAIN);
   FLUSH();
 }
 
@@ -307,7 +302,7 @@ void PLACEBELOW() {
     SCROLLTERMINAL(t - MIRROR_TERM.HEIGHT + 1);
   else
     MOVETO(std::max(t, 0), 0);
-  SETPEN(PLAIN);
+  SETPEN(MIRROR_PLAIN);
   SHOWTERMCURSOR(true);
   FLUSH();
 }

@@ -18,16 +18,12 @@ constexpr std::string_view BLANKS = " \t\n\v\f\r\xFF"; // words part at these
 
 // A host directory entry: the real path of its directory and its name
 // there; an empty name for the root "/".
-struct HOSTENTRY {
+struct REALENTRY {
   std::string DIR;
   std::string NAME;
 };
 
 using LISTING = std::vector<DOSFS_ENTRY>;
-
-std::string JOIN(const std::string &dir, const std::string &name) {
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
 
 const std::string &CROOT() { return *DOSFS_DRIVEROOT(DRIVE_C); }
 
@@ -109,7 +105,7 @@ bool COMPLETIONSAGREE(const std::string &word, const std::string &dir,
       continue;
     std::string ext = CP850_TOUTF8(e.DOSNAME.substr(dosleaf.size()));
     if (NAMEDBY(named, typed + ext) != e.HOSTNAME)
-      return WRONGFILE(error, word, e.DOSNAME, JOIN(dir, e.HOSTNAME));
+      return WRONGFILE(error, word, e.DOSNAME, HOST_JOIN(dir, e.HOSTNAME));
   }
   std::string typed850;
   if (!CP850_FROMUTF8(typed, typed850) || typed850.size() != dosleaf.size())
@@ -122,7 +118,7 @@ bool COMPLETIONSAGREE(const std::string &word, const std::string &dir,
       continue;
     return REFUSED(error, word,
                    "to DOS, " + CP850_TOUTF8(dosname) +
-                       " is not the host file " + JOIN(dir, e.HOSTNAME) +
+                       " is not the host file " + HOST_JOIN(dir, e.HOSTNAME) +
                        ", whose DOS name is " + CP850_TOUTF8(e.DOSNAME));
   }
   return true;
@@ -190,7 +186,7 @@ bool READINGAGREES(const std::string &word, std::string &error) {
       return false;
     if (last || (!path.NAME.empty() && path.HOSTNAME.empty()))
       return true;
-    hostdir = JOIN(hostdir, path.NAME.empty() ? typed : path.HOSTNAME);
+    hostdir = HOST_JOIN(hostdir, path.NAME.empty() ? typed : path.HOSTNAME);
     dosprefix += '\\';
     start = sep + 1;
   }
@@ -216,7 +212,7 @@ bool UNCHANGED(const std::string &host, std::string &word, std::string &error) {
 // ---- Host paths
 // ---------------------------------------------------------------
 
-void SPLITREAL(const std::string &real, HOSTENTRY &e) {
+void SPLITREAL(const std::string &real, REALENTRY &e) {
   std::size_t slash = real.rfind('/');
   if (real == "/")
     e = {"/", ""};
@@ -226,7 +222,7 @@ void SPLITREAL(const std::string &real, HOSTENTRY &e) {
 
 // The host entry that a word names, links followed to it but not past it;
 // false when it names none.
-bool NAMEDENTRY(const std::string &word, HOSTENTRY &e) {
+bool NAMEDENTRY(const std::string &word, REALENTRY &e) {
   struct stat st {};
   if (word.empty() || HOST_STAT(word.c_str(), &st) != 0)
     return false;
@@ -249,7 +245,7 @@ bool NAMEDENTRY(const std::string &word, HOSTENTRY &e) {
 // Whether a word is already the DOS name of the entry it names: printable
 // ASCII, an 8.3 name as typed, and in upper case that entry's DOS name in
 // C:'s root.
-bool ISDOSNAME(const std::string &word, const HOSTENTRY &e,
+bool ISDOSNAME(const std::string &word, const REALENTRY &e,
                const LISTING &list) {
   if (e.DIR != CROOT() || word.find('/') != word.npos ||
       !std::all_of(word.begin(), word.end(),
@@ -283,7 +279,7 @@ bool DOSDIRECTORY(const std::string &word, const std::string &root,
     if (name.empty())
       return false;
     dos += name + "\\";
-    at = JOIN(at, component);
+    at = HOST_JOIN(at, component);
   }
   return true;
 }
@@ -291,10 +287,11 @@ bool DOSDIRECTORY(const std::string &word, const std::string &root,
 // The DOS path of a host entry whose last component DOS calls `dosleaf`: on
 // C: when DOS can reach it there (C:\ for C:'s root itself), else on a drive
 // for its directory.
-bool DOSPATH(const std::string &word, const HOSTENTRY &e,
-             const std::string &dosleaf, std::string &dos, std::string &error) {
+bool GIVENDOSPATH(const std::string &word, const REALENTRY &e,
+                  const std::string &dosleaf, std::string &dos,
+                  std::string &error) {
   std::string dir;
-  if (!e.NAME.empty() && JOIN(e.DIR, e.NAME) == CROOT()) {
+  if (!e.NAME.empty() && HOST_JOIN(e.DIR, e.NAME) == CROOT()) {
     dos = "C:\\";
     return true;
   }
@@ -315,7 +312,7 @@ bool DOSPATH(const std::string &word, const HOSTENTRY &e,
 // or the word unchanged.
 bool PROGRAMWORD(const std::string &host, std::string &word,
                  std::string &error) {
-  HOSTENTRY e;
+  REALENTRY e;
   if (!NAMEDENTRY(host, e))
     return UNCHANGED(host, word, error);
   LISTING list;
@@ -327,7 +324,7 @@ bool PROGRAMWORD(const std::string &host, std::string &word,
   if (!e.NAME.empty() && dosleaf.empty())
     return REFUSED(error, host, "the host file has no DOS name");
   return COMPLETIONSAGREE(host, e.DIR, list, list, e.NAME, dosleaf, error) &&
-         DOSPATH(host, e, dosleaf, word, error);
+         GIVENDOSPATH(host, e, dosleaf, word, error);
 }
 
 } // namespace
