@@ -112,6 +112,15 @@ INSTANTIATE_TEST_SUITE_P(
                   BOF + Header(2, 10) + "abc", 1, Failed("Unexpected EOF"), 1},
         SheetCase{"part of a long body", BOF + Header(2, 3000) + BIG,
                   BOF + Header(2, 3000) + BIG, 1, Failed("Unexpected EOF"), 1},
+        // The body ends where a piece of the read ends.
+        SheetCase{"a long body cut after one piece",
+                  BOF + Header(2, 3000) + std::string(1024, 'p'),
+                  BOF + Header(2, 3000) + std::string(1024, 'p'), 1,
+                  Failed("Unexpected EOF"), 1},
+        SheetCase{"a long body cut after two pieces",
+                  BOF + Header(2, 3000) + std::string(2048, 'p'),
+                  BOF + Header(2, 3000) + std::string(2048, 'p'), 1,
+                  Failed("Unexpected EOF"), 1},
         SheetCase{"a header without its body", BOF + Header(1, 4),
                   BOF + Header(1, 4), 1, Failed("Truncated record"), 1}),
     ytest::NameByWhat());
