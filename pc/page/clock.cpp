@@ -4,7 +4,7 @@
 // A page reads the clock through its script, which costs more than a DOS
 // call, so a poll reads it only once in POLLSPERREAD: a few microseconds
 // apart while the program calls DOS at its usual rate.
-#include "pc_internal.h"
+#include "machine/machine.h"
 
 #include <chrono>
 

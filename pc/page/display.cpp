@@ -3,8 +3,9 @@
 // at exit, the looks of the 2000 cells (as the terminal mirror computes
 // them) and the cursor's place go to the page as one frame, when anything
 // changed. The page has no terminal above the screen, no bell and no keys.
-#include "mirror.h"
-#include "pc_internal.h"
+#include "machine/machine.h"
+#include "mirror/mirror.h"
+#include "start/start.h"
 
 #include <algorithm>
 #include <emscripten.h>
