@@ -1,6 +1,8 @@
 // The page: takes a worksheet from the file chooser or a drop, runs karvo
 // on a copy of its bytes in a fresh web worker, draws the PC's screen from
-// the worker's frames, tells the outcome and offers the repaired copy.
+// the worker's frames, tells the outcome and offers the repaired copy. A
+// worker with its program ready waits for each next pick (body's
+// data-ready tells when it is), so that a pick starts the run at once.
 'use strict';
 
 const MAXBYTES = 256 * 1024 * 1024; // the largest worksheet taken
@@ -19,7 +21,8 @@ const OWN = 16;
 const $ = (id) => document.getElementById(id);
 const workerUrl = URL.createObjectURL(
   new Blob([$('karvo-worker').textContent], { type: 'text/javascript' }));
-let worker = null;
+let worker = null; // the worker of the run under way
+let spare = null; // the worker ready for the next pick
 let glyphs = [];
 let offered = null; // the URL of the repaired copy on offer
 
@@ -92,15 +95,28 @@ function offer(bytes, name) {
   $('download').hidden = false;
 }
 
+function prepareSpare() {
+  spare = new Worker(workerUrl);
+  document.body.dataset.ready = 'false';
+  const mine = spare;
+  spare.onmessage = (event) => {
+    if (event.data.ready && spare === mine)
+      document.body.dataset.ready = 'true';
+  };
+}
+
 function finish() {
-  if (worker)
+  if (worker) {
     worker.terminate();
+    prepareSpare();
+  }
   worker = null;
   $('cancel').disabled = true;
 }
 
 // What became of the run, in words; the repaired copy when there is one.
 function outcome(file, before, done) {
+  $('outcome').dataset.runMs = done.ms; // for the benchmark
   if (done.code !== 0) {
     const lines = done.out.concat(done.err).filter((l) => l !== '');
     tell(`${lines.join('\n')}\nkarvo ended with exit code ${done.code}; ` +
@@ -127,9 +143,8 @@ async function repair(file) {
     return;
   }
   tell(`Repairing ${file.name} ...`);
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  const before = bytes.length;
-  worker = new Worker(workerUrl);
+  worker = spare;
+  spare = null;
   $('cancel').disabled = false;
   const mine = worker;
   worker.onmessage = (event) => {
@@ -148,10 +163,14 @@ async function repair(file) {
       tell(`karvo could not run: ${m.crashed}`, true);
     }
   };
-  worker.postMessage({ bytes }, [bytes.buffer]);
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const before = bytes.length;
+  if (worker === mine) // not cancelled nor replaced meanwhile
+    worker.postMessage({ bytes }, [bytes.buffer]);
 }
 
 $('limit').textContent = MAXBYTES.toLocaleString('en');
+prepareSpare();
 $('pick').addEventListener('change', () => {
   if ($('pick').files.length)
     repair($('pick').files[0]);

@@ -10,12 +10,10 @@ const KARVO_COLUMNS = 80;
 const KARVO_ROWS = 25;
 const KARVO_KEPT = 0xffffffff; // a cell the display shows as the page's own
 
-// Runs karvo on `bytes` (a Uint8Array, left as it is). `onFrame(looks,
+// A fresh instance of the program, made ready to run once. `onFrame(looks,
 // cursor, glyphs)` receives each frame of the screen: the looks of the 2000
 // cells, the cursor's cell or -1, and the text of each code page 850 code.
-// Resolves to the exit code, the lines of standard output and error, and
-// the file's bytes afterwards.
-async function karvoRun(createKarvo, bytes, onFrame = () => {}) {
+async function karvoPrepare(createKarvo, onFrame = () => {}) {
   const out = [];
   const err = [];
   const karvo = await createKarvo({
@@ -27,11 +25,25 @@ async function karvoRun(createKarvo, bytes, onFrame = () => {}) {
       throw toThrow;
     },
   });
+  return { karvo, out, err };
+}
+
+// Runs a prepared instance on `bytes` (a Uint8Array), which become the
+// file's: the caller leaves them as they are. Resolves to the exit code, the
+// lines of standard output and error, the file's bytes afterwards and the
+// milliseconds that the program ran.
+function karvoRunPrepared({ karvo, out, err }, bytes) {
   karvo.FS.mkdir(KARVO_DIR);
   karvo.FS.chdir(KARVO_DIR);
-  karvo.FS.writeFile(KARVO_NAME, bytes);
+  karvo.FS.writeFile(KARVO_NAME, bytes, { canOwn: true });
+  const started = performance.now();
   const code = karvo.callMain(['SHEET']);
-  return { code, out, err, bytes: karvo.FS.readFile(KARVO_NAME) };
+  const ms = performance.now() - started;
+  return { code, out, err, bytes: karvo.FS.readFile(KARVO_NAME), ms };
+}
+
+async function karvoRun(createKarvo, bytes, onFrame) {
+  return karvoRunPrepared(await karvoPrepare(createKarvo, onFrame), bytes);
 }
 
 // The screen of a frame as 25 lines of text, trailing blanks dropped.
@@ -49,4 +61,4 @@ function karvoScreenText(looks, glyphs) {
 }
 
 if (typeof module !== 'undefined')
-  module.exports = { karvoRun, karvoScreenText, KARVO_NAME };
+  module.exports = { karvoRun, karvoScreenText };
