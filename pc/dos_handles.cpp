@@ -4,7 +4,6 @@
 #include "dos_handles.h"
 
 #include "host.h"
-#include "ymove.h"
 
 #include <algorithm>
 #include <cstring>
@@ -380,7 +379,7 @@ void DOS_READ(PC_FRAME *f) {
   file->POS += count;
   f->REGS.AX = count;
   DOS_OK(f);
-  Y_SHORTMOVE(out, from, count);
+  DOS_COPYREAD(out, from, count);
 }
 
 void DOS_WRITE(PC_FRAME *f) {
