@@ -3,7 +3,7 @@
 // the services it hands down, and failing disks under it.
 #include "filing.h"
 
-#include "host.h"
+#include "host/host.h"
 
 #include <string>
 #include <vector>
@@ -148,7 +148,18 @@ INSTANTIATE_TEST_SUITE_P(
         READCASE{"LastLineWithoutItsEnd",
                  "abc\r\nxyz",
                  80,
-                 {OK("abc"), {Y_EEOF, "xyz"}, EOFLINE}},
+                 {OK("abc"), OK("xyz"), EOFLINE}},
+        READCASE{"OverlongLastLineWithoutItsEnd",
+                 "abcdefgh",
+                 5,
+                 {{Y_ETOOLARGE, "abcde"}, EOFLINE}},
+        READCASE{"CtrlZFirstOfALastLine",
+                 "\x1a"
+                 "ab",
+                 80,
+                 {OK("\x1a"
+                     "ab"),
+                  EOFLINE}},
         READCASE{"CrLfAcrossTheReadAhead", ACROSSTHEBUFFER("\r\n"), 300,
                  FOURLINESANDNEXT},
         READCASE{"LfCrAcrossTheReadAhead", ACROSSTHEBUFFER("\n\r"), 300,

@@ -3,7 +3,7 @@
 // name as the worksheet tool does (".WK1" added to a name without one).
 #include "cases.h"
 #include "doscall.h"
-#include "dosfs.h"
+#include "dosfs/dosfs.h"
 #include "file/y_file.h"
 
 #include <gtest/gtest.h>
