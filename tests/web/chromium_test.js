@@ -121,8 +121,18 @@ test('a file beyond the limit is refused before it is read', async () => {
 test('a run can be cancelled, and the next file runs afresh', async () => {
   const page = await freshPage();
   await pick(page, onDisk('LONG.WK1', sheets.longSheet(2000000)));
-  await page.waitForFunction(() => /Record \d+/.test(document.getElementById('screen').textContent));
-  await page.click('#cancel');
+  // Cancelled as the first count shows, in the same turn of the page, so
+  // that the run is still under way however slow the machine.
+  await page.evaluate(() => new Promise((resolve) => {
+    const screen = document.getElementById('screen');
+    new MutationObserver((_, observer) => {
+      if (/Record \d+/.test(screen.textContent)) {
+        observer.disconnect();
+        document.getElementById('cancel').click();
+        resolve();
+      }
+    }).observe(screen, { childList: true, subtree: true });
+  }));
   assert.strictEqual(await page.textContent('#outcome'), 'Cancelled: nothing was changed.');
   assert.ok(await page.isHidden('#download'));
   const sheet = Buffer.concat([sheets.BOF, sheets.CELL, sheets.END, Buffer.from('xy')]);
