@@ -47,17 +47,19 @@ function onDisk(name, bytes) {
   return where;
 }
 
-test('every fixture with garbage behind it is repaired, one after another', async () => {
-  const page = await freshPage();
+// Each on a page of its own: a browser holds back the downloads of a page
+// that makes many.
+test('every fixture with garbage behind it is repaired', async () => {
   const tail = sheets.garbage(4093, 1992);
   for (const { name, bytes } of sheets.fixtures()) {
+    const page = await freshPage();
     await pick(page, file(name, Buffer.concat([bytes, tail])));
     assert.match(await outcome(page), /^Repaired: 4093 bytes cut/, name);
     const copy = await download(page);
     assert.strictEqual(copy.name, name);
     assert.ok(copy.bytes.equals(bytes), `${name}: the bytes differ`);
+    await page.close();
   }
-  await page.close();
 });
 
 // The count on the screen at each look while the run goes on.
