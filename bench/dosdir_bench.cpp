@@ -10,10 +10,10 @@
 // of its own, waits until the directory has settled (the stand-in keeps a
 // directory's table of DOS names only once its last change lies a little in
 // the past) and then starts the machine, whose MAIN runs them.
-#include "dosfs.h"
+#include "dosfs/dosfs.h"
 #include "file/y_file.h"
 #include "io/y_io.h"
-#include "pc_host.h"
+#include "start/start.h"
 
 #include <benchmark/benchmark.h>
 

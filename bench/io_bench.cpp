@@ -11,7 +11,7 @@
 // real start-up, whose MAIN runs them.
 #include "file/y_file.h"
 #include "io/y_io.h"
-#include "pc_host.h"
+#include "start/start.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,6 +2,7 @@
 # archives and a CMake package under the prefix, so that a program outside
 # the tree writes find_package(Ylib) and links Ylib::ylib, which brings the
 # library, the stand-in and its host main, and builds as the tool does.
+# All of it is the install component "ylib".
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -17,7 +18,8 @@ set(YLIB_ARCHIVE_DIR ${CMAKE_INSTALL_LIBDIR}/ylib)
 function(ylib_install_headers folder)
   foreach(header ${ARGN})
     get_filename_component(below ${header} DIRECTORY)
-    install(FILES ${folder}/${header} DESTINATION ${YLIB_INCLUDE_DIR}/${below})
+    install(FILES ${folder}/${header} DESTINATION ${YLIB_INCLUDE_DIR}/${below}
+            COMPONENT ylib)
   endforeach()
 endfunction()
 ylib_install_headers(base ytypes.h)
@@ -46,8 +48,9 @@ foreach(target ylib pc pc_main)
                              $<INSTALL_INTERFACE:${YLIB_INCLUDE_DIR}>)
 endforeach()
 install(TARGETS ylib pc pc_main ylib_program EXPORT YlibTargets
-        ARCHIVE DESTINATION ${YLIB_ARCHIVE_DIR})
-install(EXPORT YlibTargets NAMESPACE Ylib:: DESTINATION ${YLIB_PACKAGE_DIR})
+        ARCHIVE DESTINATION ${YLIB_ARCHIVE_DIR} COMPONENT ylib)
+install(EXPORT YlibTargets NAMESPACE Ylib:: DESTINATION ${YLIB_PACKAGE_DIR}
+        COMPONENT ylib)
 
 # Archives of a build with link-time optimisation hold the compiler's own
 # intermediate code: only the same compiler can link them.
@@ -64,4 +67,4 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/YlibConfigVersion.c
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/YlibConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/YlibConfigVersion.cmake
-        DESTINATION ${YLIB_PACKAGE_DIR})
+        DESTINATION ${YLIB_PACKAGE_DIR} COMPONENT ylib)

@@ -47,7 +47,9 @@ NAMED = {
     "karvo DEMO": "what the demo runs in build/demo; its run here checks it",
     "karvo FILE": "the synopsis",
     "cmake --install": "names the step shown in full under Installing",
-    "g++ cmake libgtest-dev libbenchmark-dev": "a list of packages",
+    "g++ cmake": "a list of packages",
+    "build/tool/karvo": "where the build puts the tool; its build's run "
+                        "checks it",
     "examples/check.sh": "named; its test and .ci/run give it its folders",
     "tests/acceptance/acceptance.py": "named; .ci/run shows how it is called",
     ".ci/run": "the continuous integration itself",
@@ -96,6 +98,16 @@ def installs_a_karvo_that_repairs(output, home):
         return run.returncode == 0 and f.read() == sheet
 
 
+def installs_karvo_alone(output, home):
+    """The component karvo installs the tool, its manual page and its
+    licence under ~/.local, and nothing else (the install's manifest)."""
+    local = os.path.join(home, ".local")
+    with open(os.path.join(TOP, "build/install_manifest_karvo.txt")) as f:
+        installed = sorted(os.path.relpath(l.strip(), local) for l in f)
+    return installed == ["bin/karvo", "share/doc/karvo/LICENSE",
+                         "share/man/man1/karvo.1"]
+
+
 def build_fuzz_target(command):
     """A fuzz run needs its target built ("then build" in the README), in
     the README's fuzz build, which .ci/run has configured unless the script
@@ -119,6 +131,8 @@ BY_THIS = [
     ("cmake --workflow --preset demo", demo_restores_the_worksheet),
     ("cmake --preset default && cmake --build build -j", builds_karvo),
     ("cmake --install build --prefix ~/.local", installs_a_karvo_that_repairs),
+    ("cmake --install build --prefix ~/.local --component karvo",
+     installs_karvo_alone),
     ("build/bench/atob_bench", None),
     ("build/bench/io_bench", None),
     ("build/bench/dosdir_bench", None),

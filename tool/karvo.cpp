@@ -11,6 +11,9 @@
 #include "str/y_str.h"
 #include "text/y_text.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const TEXT VERSION[] = "V1.00F (09/06/92)";
@@ -19,6 +22,9 @@ const TEXT DEFAULTEXT[] = ".WK1";
 // An existing binary file with write access, which setting the end needs,
 // and the bit that the design sets beside it.
 constexpr UWORD WORKSHEETMODE = Y_OMOPEN | Y_OMWRITE | Y_OMSPARE;
+// Every worksheet of this family begins with a beginning-of-file record:
+// type 0, or Works' own type 00FFh.
+constexpr UINT BOFRECORDS[] = {0x0000, 0x00FF};
 constexpr UINT ENDRECORD = 1;
 constexpr INT HEADERSIZE = 4;
 constexpr INT BUFSIZE = 1024;
@@ -104,8 +110,14 @@ UINT WORDAT(INT offset) {
                            (static_cast<UBYTE>(BUF[offset + 1]) << 8));
 }
 
+bool ISBOFRECORD(UINT TYPE) {
+  return std::find(std::begin(BOFRECORDS), std::end(BOFRECORDS), TYPE) !=
+         std::end(BOFRECORDS);
+}
+
 // Walks the records up to and with the first end record: true when it was
-// found, false when the file ended at a record boundary first.
+// found, false when the file ended at a record boundary first. A file that
+// does not begin as a worksheet is left alone: its bytes mean something else.
 bool READRECORDS() {
   // A full worksheet holds more records than 16 bits can count.
   ULONG RCOUNT = 0;
@@ -114,6 +126,8 @@ bool READRECORDS() {
       return false;
     UINT TYPE = WORDAT(0);
     UINT LEN = WORDAT(2);
+    if (RCOUNT == 0 && !ISBOFRECORD(TYPE))
+      PANIC("Not a worksheet", 0);
     PRNTF("\rRecord %U", Y_UL(RCOUNT));
     ++RCOUNT;
     SKIPBODY(LEN);

@@ -3,9 +3,9 @@
 #include "env/y_env.h"
 
 #include "life.h"
+#include "machine/machine.h"
 #include "msdos/y_msdos.h"
 #include "pc.h"
-#include "pc_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // exhausted heap and an exhausted handle table do to it.
 #include "filing.h"
 
-#include "host.h"
+#include "host/host.h"
 
 #include <sys/stat.h>
 

@@ -5,11 +5,11 @@
 
 #include "life.h"
 
-#include "dos_handles.h"
+#include "dos/dos.h"
 #include "file/y_file.h"
 #include "io/y_io.h"
 #include "mem/y_mem.h"
-#include "pc_host.h"
+#include "start/start.h"
 
 #include <gtest/gtest.h>
 

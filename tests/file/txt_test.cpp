@@ -3,7 +3,7 @@
 // the services it hands down, and failing disks under it.
 #include "filing.h"
 
-#include "host.h"
+#include "host/host.h"
 
 #include <string>
 #include <vector>

@@ -6,9 +6,9 @@
 
 #include "file/y_file.h"
 #include "io/y_io.h"
+#include "machine/machine.h"
 #include "mem/y_mem.h"
 #include "msdos/y_msdos.h"
-#include "pc_internal.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 // file's contents. The reads cycle through the capacities.
 #include "fuzz_machine.h"
 
-#include "dos_handles.h"
+#include "dos/dos.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 #include "life.h"
 
 #include "io/y_io.h"
+#include "machine/machine.h"
 #include "mem/y_mem.h"
-#include "pc_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // table.
 #pragma once
 
-#include "dos_handles.h"
-#include "host.h"
+#include "dos/dos.h"
+#include "host/host.h"
 #include "life.h"
-#include "pc_host.h"
-#include "pc_internal.h"
+#include "machine/machine.h"
+#include "start/start.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 // The file functions as DOS 2 has them: no function 5Bh, and function 3Dh
 // reads the access code alone. The library does not start on DOS 2, so the
 // machine is built here without a program.
+#include "dos/dos.h"
 #include "life.h"
-#include "pc_host.h"
-#include "pc_internal.h"
+#include "machine/machine.h"
+#include "start/start.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // DOS names: code page 850 conversion, names as DOS reads them, and the
 // DOS names that the entries of a host directory get.
-#include "dosfs.h"
+#include "dosfs/dosfs.h"
 #include "str/y_str.h"
 
 #include <gtest/gtest.h>

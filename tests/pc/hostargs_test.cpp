@@ -3,10 +3,10 @@
 // name as the worksheet tool does (".WK1" added to a name without one).
 #include "cases.h"
 #include "doscall.h"
-#include "dosfs.h"
+#include "dosfs/dosfs.h"
 #include "file/y_file.h"
-#include "host.h"
-#include "hostargs.h"
+#include "host/host.h"
+#include "start/hostargs.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // input.
 #include "life.h"
 
-#include "host.h"
+#include "host/host.h"
 #include "mem/y_mem.h"
 
 #include "screen/y_screen.h"

@@ -3,7 +3,7 @@
 // cursor, several windows on one screen.
 #include "cases.h"
 #include "life.h"
-#include "pc_host.h"
+#include "machine/machine.h"
 #include "screen/y_screen.h"
 #include "screen_view.h"
 

@@ -1,7 +1,7 @@
 #include "life.h"
 
 #include "msdos/y_msdos.h"
-#include "pc_host.h"
+#include "start/start.h"
 
 #include <gtest/gtest.h>
 

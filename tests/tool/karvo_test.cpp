@@ -78,6 +78,13 @@ TEST_P(Worksheet, IsCutBehindItsFirstEndRecord) {
 const std::string BIG(2000, 'b');
 const std::string LARGE(16384, 'L');
 const std::string TOOLARGE(16385, 'T');
+// Files that are no worksheet are left as they are, whatever their bytes
+// would read as: an end record to cut behind, or records of any length.
+const std::string WORKSBOF = Record(0xFF, std::string("\x04\x04", 2));
+const std::string NOTASHEET = Failed("Not a worksheet");
+const std::string TEXTFILE = "Name,Amount\nrent,900\n";
+const std::string PNGFILE =
+    std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x01", 20);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Worksheet,
@@ -91,14 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "", 1},
         SheetCase{"ends with its end record", BOF + CELL + END,
                   BOF + CELL + END, 0, "", 2},
-        SheetCase{"length-0 records", Record(7, "") + Record(8, "") + END + "x",
-                  Record(7, "") + Record(8, "") + END, 0, "", 2},
+        SheetCase{"length-0 records", Record(0, "") + Record(8, "") + END + "x",
+                  Record(0, "") + Record(8, "") + END, 0, "", 2},
         SheetCase{"end record with a body", BOF + Record(1, "body") + "tail",
                   BOF + Record(1, "body"), 0, "", 1},
         SheetCase{"body over 1024 bytes", BOF + Record(2, BIG) + END + "zz",
                   BOF + Record(2, BIG) + END, 0, "", 2},
-        SheetCase{"body of 16384 bytes", Record(2, LARGE) + END + "zz",
-                  Record(2, LARGE) + END, 0, "", 1},
+        SheetCase{"body of 16384 bytes", Record(0, LARGE) + END + "zz",
+                  Record(0, LARGE) + END, 0, "", 1},
         SheetCase{"body over 16384 bytes", BOF + Record(2, TOOLARGE) + END,
                   BOF + Record(2, TOOLARGE) + END, 1,
                   Failed("Invalid arguments", "Reading from file"), 1},
@@ -113,7 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
         SheetCase{"part of a long body", BOF + Header(2, 3000) + BIG,
                   BOF + Header(2, 3000) + BIG, 1, Failed("Unexpected EOF"), 1},
         SheetCase{"a header without its body", BOF + Header(1, 4),
-                  BOF + Header(1, 4), 1, Failed("Truncated record"), 1}),
+                  BOF + Header(1, 4), 1, Failed("Truncated record"), 1},
+        SheetCase{"Works' beginning record", WORKSBOF + CELL + END + "tail",
+                  WORKSBOF + CELL + END, 0, "", 2},
+        SheetCase{"an end record first", END + "important", END + "important",
+                  1, NOTASHEET, -1},
+        SheetCase{"a text file", TEXTFILE, TEXTFILE, 1, NOTASHEET, -1},
+        SheetCase{"a PNG image", PNGFILE, PNGFILE, 1, NOTASHEET, -1}),
     ytest::NameByWhat());
 
 TEST(Screen, ShowsTheBannerAnEmptyLineAndTheLastCount) {

@@ -79,7 +79,7 @@ void SCROLLRECT(SCRREC *r, const INT *p) {
 void CLEARRECT(SCRREC *r, const INT *p) {
   Y_DCNTL(r, DCNTL_CLEAR, PACK(p[0], p[1]), PACK(p[2], p[3]), 0);
 }
-void SETCURSOR(SCRREC *r, const INT *p) {
+void CURSORTO(SCRREC *r, const INT *p) {
   Y_DCNTL(r, DCNTL_CURSOR, static_cast<UWORD>(p[0]), static_cast<UWORD>(p[1]),
           0);
 }
@@ -107,8 +107,8 @@ void CURSORVISIBILITY(SCRREC *r, const INT *p) {
 typedef void (*SUBFUNCTION)(SCRREC *r, const INT *p);
 // Indexed by the sub-function number.
 const SUBFUNCTION SUBFUNCTIONS[] = {
-    STYLE,     SCROLLRECT, CLEARRECT, SETCURSOR, MOVECURSOR,
-    SETWINDOW, SCROLLING,  WRAPPING,  NEWLINE,   CURSORVISIBILITY,
+    STYLE,     SCROLLRECT, CLEARRECT, CURSORTO, MOVECURSOR,
+    SETWINDOW, SCROLLING,  WRAPPING,  NEWLINE,  CURSORVISIBILITY,
 };
 constexpr INT SUBFUNCTIONCOUNT = sizeof SUBFUNCTIONS / sizeof SUBFUNCTIONS[0];
 

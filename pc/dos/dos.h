@@ -1,0 +1,332 @@
+// DOS of the stand-in below its file system: the INT 21h dispatcher and the
+// process functions (dos.cpp), DOS error codes and the one mapping of host
+// errors to them (errors.cpp), critical errors through INT 24h
+// (criterr.cpp), the file handles over host file descriptors (handles.cpp),
+// DOS's buffers (blocks.cpp), the console (console.cpp) and the clock
+// (clock.cpp). The file system (dosfs/) opens host files and devices and
+// installs them here.
+#pragma once
+
+#include "machine/machine.h"
+#include "start/start.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+
+// ---- The dispatcher and the process functions (dos.cpp) -------------------
+typedef void (*DOS_FUNCTION)(PC_FRAME *frame);
+void DOS_INSTALL(); // puts the INT 21h handler in place
+void DOS_OK(PC_FRAME *f);
+void DOS_FAIL(PC_FRAME *f, UWORD dosError);
+// DOS_OK when `dosError` is 0, else DOS_FAIL.
+void DOS_REPLY(PC_FRAME *f, UWORD dosError);
+
+// Writes bytes to DOS standard output as the console does (used by 09h).
+void DOS_STDOUT(const void *bytes, std::size_t n);
+
+// ---- Error codes (errors.cpp) ---------------------------------------------
+// AX after a failed call, carry set.
+constexpr UWORD DOS_EFUNCTION = 1;    // invalid function number
+constexpr UWORD DOS_ENOFILE = 2;      // file not found
+constexpr UWORD DOS_ENOPATH = 3;      // path not found
+constexpr UWORD DOS_EMFILE = 4;       // too many open files
+constexpr UWORD DOS_EACCES = 5;       // access denied
+constexpr UWORD DOS_EHANDLE = 6;      // invalid handle
+constexpr UWORD DOS_ENOMEM = 8;       // insufficient memory
+constexpr UWORD DOS_EBLOCK = 9;       // invalid memory block address
+constexpr UWORD DOS_EACCESSCODE = 12; // invalid access code
+constexpr UWORD DOS_EDATA = 13;       // invalid data
+constexpr UWORD DOS_EDRIVE = 15;      // invalid drive
+constexpr UWORD DOS_ECURDIR = 16;     // attempt to remove the current directory
+constexpr UWORD DOS_EDEVICE = 17;     // not the same device
+constexpr UWORD DOS_ENOMORE = 18;     // no more files
+constexpr UWORD DOS_EWRPROT = 19;     // write-protected disk
+constexpr UWORD DOS_ENOTREADY = 21;   // drive not ready
+constexpr UWORD DOS_EMEDIA = 26;      // unknown media type
+constexpr UWORD DOS_EWRITE = 29;      // write fault
+constexpr UWORD DOS_EREAD = 30;       // read fault
+constexpr UWORD DOS_EGENERAL = 31;    // general failure
+constexpr UWORD DOS_ESHARE = 32;      // sharing violation
+constexpr UWORD DOS_ELOCK = 33;       // lock violation
+constexpr UWORD DOS_EDISKFULL = 39;   // insufficient disk space
+constexpr UWORD DOS_EEXIST = 80;      // file exists
+constexpr UWORD DOS_EFAIL24 = 83;     // the INT 24h handler answered fail
+// What lies beyond the bytes of a host file that DOS shows a program (see
+// DOS_MAXFILE) is out of its reach with this code (access denied).
+constexpr UWORD DOS_ETOOBIG = DOS_EACCES;
+
+// The DOS error code for host error `error` (an errno value) met by a read
+// or other operation, or by a write when `writing`. The one mapping of host
+// errors to DOS errors.
+UWORD DOS_HOSTERROR(int error, bool writing);
+
+// Codes 19 to 31 are critical errors: DOS asks the INT 24h handler first,
+// and passes it the code minus 19 (0 write protection ... 12 general failure).
+constexpr UWORD DOS_FIRSTCRITICAL = DOS_EWRPROT;
+constexpr UWORD DOS_LASTCRITICAL = DOS_EGENERAL;
+inline bool DOS_ISCRITICAL(UWORD code) {
+  return code >= DOS_FIRSTCRITICAL && code <= DOS_LASTCRITICAL;
+}
+
+// ---- Critical errors: INT 24h (criterr.cpp) ------------------------------
+// The disk area that a critical error met, as AH bits 1-2 give it.
+enum DOS_AREA : UBYTE {
+  DOS_AREA_SYSTEM = 0,    // DOS's reserved sectors
+  DOS_AREA_FAT = 1,       // the allocation table
+  DOS_AREA_DIRECTORY = 2, // directories: opens, creates, searches
+  DOS_AREA_DATA = 3,      // file data: reads, writes, setting the end
+};
+
+// The handler's answer in AL, as DOS acts on it.
+enum CRIT_ANSWER : UBYTE {
+  CRIT_IGNORE = 0, // the call goes on as if the operation had succeeded
+  CRIT_RETRY = 1,  // the operation is performed again
+  CRIT_ABORT = 2,  // DOS ends the program
+  CRIT_FAIL = 3,   // DOS 3 and later: the call fails with error 83
+};
+
+// Host exit code of a program that DOS ends after an abort answer.
+constexpr int DOS_ABORTEXIT = 2;
+// Retry answers honoured for one operation; one more is taken as fail (DOS 3
+// and later) or abort (DOS 2).
+constexpr unsigned DOS_MAXRETRIES = 10;
+
+// What to tell the INT 24h handler about a critical error.
+struct DOS_CRITICALERROR {
+  UWORD CODE;           // the DOS error code, 19 to 31
+  UBYTE DRIVE;          // 0 = A
+  bool WRITING;         // the operation wrote
+  DOS_AREA AREA;        // where it happened
+  bool DEVICE = false;  // a character device, not a disk
+  unsigned RETRIES = 0; // retry answers already given for this operation
+};
+
+// Calls the program's INT 24h routine (or DOS's default answer when it has
+// installed none) and returns the answer after DOS's rules for answers that
+// are not allowed: CRIT_IGNORE, CRIT_RETRY or CRIT_FAIL. An abort ends the
+// program here with exit code DOS_ABORTEXIT.
+CRIT_ANSWER DOS_CRITICAL(const DOS_CRITICALERROR &error);
+
+// The outcome of a host operation performed as DOS performs it.
+struct DOS_OUTCOME {
+  long long VALUE; // the operation's result when it succeeded
+  UWORD ERROR;     // 0, or the DOS error code of the call
+  bool IGNORED;    // a critical error was answered with ignore
+};
+
+// Performs `op` (a callable returning >= 0, or -1 with errno set) under
+// DOS's critical-error rule: a host error that maps to a critical error is
+// put to the INT 24h handler, and the operation is retried, ignored, failed
+// (error 83) or the program aborted as it answers. Ignore is allowed for
+// the data area only; elsewhere DOS 3 takes it as fail and DOS 2 ends the
+// call with the error's own code.
+template <class Op> DOS_OUTCOME DOS_PERFORM(DOS_CRITICALERROR where, Op &&op) {
+  for (;;) {
+    long long value = op();
+    if (value >= 0)
+      return {value, 0, false};
+    UWORD code = DOS_HOSTERROR(errno, where.WRITING);
+    if (!DOS_ISCRITICAL(code))
+      return {-1, code, false};
+    where.CODE = code;
+    switch (DOS_CRITICAL(where)) {
+    case CRIT_RETRY:
+      ++where.RETRIES;
+      continue;
+    case CRIT_IGNORE:
+      return {0, 0, true};
+    default:
+      UWORD failed = PC_CONFIG().DOSMAJOR >= 3 ? DOS_EFAIL24 : code;
+      return {-1, failed, false};
+    }
+  }
+}
+
+// The bytes of a host file that a program sees: 2 GiB - 1, the most that
+// the library's signed 32-bit lengths can count. Of a longer host file the
+// program sees the first DOS_MAXFILE bytes as the whole file; the bytes
+// behind them are neither read nor written, and only a cut before the
+// limit removes them.
+constexpr unsigned long long DOS_MAXFILE = 0x7FFFFFFFull;
+
+// ---- Handles and open files (handles.cpp) ----------------------------------
+enum DOS_KIND : UBYTE {
+  DOS_HOSTFILE, // a regular host file, positioned and buffered by DOS
+  DOS_CONSOLE,  // a character device over host descriptors (CON, the
+                // standard handles): reads INFD, writes OUTFD
+  DOS_NUL,      // discards writes, reads nothing
+};
+
+// Access codes, as function 3Dh takes them in AL bits 0-2.
+enum : UBYTE {
+  DOS_READACCESS = 0,
+  DOS_WRITEACCESS = 1,
+  DOS_READWRITE = 2,
+};
+
+// Device information word (function 44h, subfunction 00h).
+enum : UWORD {
+  DOS_DI_DRIVE = 0x003F,     // files: the drive, 0 = A
+  DOS_DI_CLEAN = 0x0040,     // files: not written since opened
+  DOS_DI_DEVICE = 0x0080,    // a character device
+  DOS_DI_CONIN = 0x0001,     // devices: console input
+  DOS_DI_CONOUT = 0x0002,    // devices: console output
+  DOS_DI_NULDEV = 0x0004,    // devices: the NUL device
+  DOS_DI_SPECIAL = 0x0010,   // devices: fast console output
+  DOS_DI_RAW = 0x0020,       // devices: raw (binary) mode
+  DOS_DI_NOTEOF = 0x0040,    // devices: input not at its end
+  DOS_DI_OPENCLOSE = 0x0800, // devices: open and close calls supported
+  DOS_DI_UNTILBUSY = 0x2000, // devices: output until busy supported
+  DOS_DI_CHARDEV = 0x8000,   // devices: the device header's character bit
+};
+
+struct DOS_FILEDATA; // the buffers of one host file, shared by its entries
+
+// An entry of the open-file table, shared by the handles that designate it.
+struct DOS_OPENFILE {
+  DOS_KIND KIND = DOS_HOSTFILE;
+  int FD = -1;                   // host file: its descriptor
+  int INFD = -1, OUTFD = -1;     // console: the host descriptors it uses
+  UBYTE ACCESS = DOS_READACCESS; // access code, 3Dh AL bits 0-2
+  UBYTE SHARING = 0;             // sharing mode, 3Dh AL bits 4-6
+  UBYTE DRIVE = 2;               // 0 = A
+  std::string PATH;              // host path, empty for devices
+  bool READONLY = false;         // the host file's write bits are all clear
+  bool OWNSFD = true;            // the descriptors are closed with the entry
+  ULONG POS = 0;                 // host file: the file pointer
+  UWORD DEVINFO = 0;             // device information word
+  unsigned REFS = 0;             // handles that designate the entry
+  DOS_FILEDATA *DATA = nullptr;  // host file: its shared buffers
+  bool INTTY = false;            // console: INFD is a terminal
+  bool PENDINGLF = false;        // console: a cooked read owes the LF of CR LF
+};
+
+// What the file system hands over when it has opened something.
+struct DOS_FILESPEC {
+  DOS_KIND KIND = DOS_HOSTFILE;
+  int FD = -1;                   // host file: an open descriptor
+  UBYTE ACCESS = DOS_READACCESS; // access code, 3Dh AL bits 0-2
+  UBYTE SHARING = 0;             // sharing mode, 3Dh AL bits 4-6
+  UBYTE DRIVE = 2;               // 0 = A
+  std::string PATH;              // host path
+  bool READONLY = false;         // the host file's write bits are all clear
+};
+
+// The most handles a process can have (function 67h's limit) and the count
+// it starts with.
+constexpr UWORD DOS_MAXHANDLES = 255;
+constexpr UWORD DOS_DEFHANDLES = 20;
+
+// Whether the process has a free handle. The file system asks before it
+// opens or creates anything on the host, so that a full table leaves the
+// host as it was.
+bool DOS_HANDLEFREE();
+
+// Makes an open-file entry for `spec` and gives it the process's lowest free
+// handle, stored in `handle`. Returns 0, or a DOS error code: DOS_EMFILE when
+// the handle table is full, or the code of a failing fstat. On success the
+// entry owns spec.FD and closes it with its last handle; on failure the caller
+// keeps it.
+UWORD DOS_NEWHANDLE(const DOS_FILESPEC &spec, UWORD *handle);
+
+// The open-file entry that `handle` designates, or null when it is not open.
+DOS_OPENFILE *DOS_FILEOF(UWORD handle);
+
+// Closes a handle; returns 0 or a DOS error code (6 when it is not open).
+UWORD DOS_CLOSEHANDLE(UWORD handle);
+
+// Reads or writes through a handle as functions 3Fh and 40h do; `done`
+// receives the byte count. Return 0 or a DOS error code. A write of 0 bytes
+// to a host file sets its end at the file pointer. A write ends short at
+// DOS_MAXFILE, as on a full disk; an end set beyond it, or at it on a
+// longer host file, is refused with DOS_ETOOBIG.
+UWORD DOS_READHANDLE(UWORD handle, void *buffer, UWORD count, UWORD *done);
+UWORD DOS_WRITEHANDLE(UWORD handle, const void *buffer, UWORD count,
+                      UWORD *done);
+
+// The process's handle table as the program starts: handles 0, 1 and 2 on
+// host descriptors 0, 1 and 2, handles 3 (AUX) and 4 (PRN) on devices that
+// discard what is written and read nothing, the count back to 20. Called by
+// DOS_INSTALL.
+void DOS_INITHANDLES();
+
+// A handle's console reads as the console functions (06h 07h 08h 0Ah) make
+// them: one byte through the handle as 3Fh reads it; `got` is false at the
+// end of the input. A cooked terminal's Enter comes as CR alone, since these
+// functions see keys, not lines. 0 or a DOS error code.
+UWORD DOS_READKEY(UWORD handle, UBYTE &key, bool &got);
+
+// INT 21h functions of this module, for the dispatcher's table.
+void DOS_CLOSE(PC_FRAME *f);       // 3Eh: BX = handle
+void DOS_READ(PC_FRAME *f);        // 3Fh: BX, CX = count, DS:DX = buffer
+void DOS_WRITE(PC_FRAME *f);       // 40h: BX, CX = count, DS:DX = bytes
+void DOS_SEEK(PC_FRAME *f);        // 42h: BX, AL = origin, CX:DX = offset
+void DOS_IOCTL(PC_FRAME *f);       // 44h: AL = subfunction
+void DOS_DUPHANDLE(PC_FRAME *f);   // 45h: BX; AX = the new handle
+void DOS_FORCEHANDLE(PC_FRAME *f); // 46h: BX, CX = the handle to make
+void DOS_SETHANDLES(PC_FRAME *f);  // 67h: BX = handle count
+void DOS_DISKRESET(PC_FRAME *f);   // 0Dh: every open host file to its disk
+
+// Function 44h dispatches by AL; this module has 00h and 01h (on the handle
+// in BX). Others add theirs (09h, 0Dh, 0Eh ...) when DOS is installed.
+void DOS_ADDIOCTL(UBYTE subfunction, DOS_FUNCTION run);
+
+// ---- DOS's buffers (blocks.cpp) -------------------------------------------
+// The shared data of the host file that `st` describes, with one more
+// open-file entry on it; its cached blocks are dropped, since the opener
+// may have emptied the file. DOS_RELEASEDATA takes the entry off again and
+// forgets the data with the last one.
+DOS_FILEDATA *DOS_SHAREDDATA(const struct stat &st);
+void DOS_RELEASEDATA(DOS_FILEDATA *data);
+
+// Reads and writes of a host file through the pool, as DOS_READHANDLE and
+// DOS_WRITEHANDLE describe; DOS_SETFILEEND is the write of 0 bytes.
+UWORD DOS_READFILE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done);
+UWORD DOS_WRITEFILE(DOS_OPENFILE &f, const UBYTE *bytes, UWORD count,
+                    UWORD *done);
+UWORD DOS_SETFILEEND(DOS_OPENFILE &f);
+
+// The bytes that a read of `count` bytes through the open file (or null)
+// gets, when it is a host file open for reading and they all lie in the
+// block of the last read; else null.
+const UBYTE *DOS_INLASTBLOCK(const DOS_OPENFILE *f, UWORD count);
+
+// Where a failing read or write of the open file's data stands, for the
+// critical-error routine.
+DOS_CRITICALERROR DOS_DATAERROR(const DOS_OPENFILE &f, bool writing);
+
+// Writes `count` bytes, `write(offset)` moving the bytes from that offset on
+// to the host and `wrote(offset, n)` told of each part the host took; `done`
+// counts them. A full disk ends the write short without an error, as DOS
+// reports it; an ignored critical error counts the rest as written.
+template <class Write, class Wrote>
+UWORD DOS_WRITEALL(const DOS_OPENFILE &f, std::size_t count, std::size_t &done,
+                   Write write, Wrote wrote) {
+  while (done < count) {
+    DOS_OUTCOME o = DOS_PERFORM(DOS_DATAERROR(f, true), [&] {
+      return static_cast<long long>(write(done));
+    });
+    if (o.IGNORED) {
+      done = count;
+      return 0;
+    }
+    if (o.ERROR == DOS_EDISKFULL || (!o.ERROR && o.VALUE == 0))
+      return 0;
+    if (o.ERROR)
+      return o.ERROR;
+    wrote(done, static_cast<std::size_t>(o.VALUE));
+    done += static_cast<std::size_t>(o.VALUE);
+  }
+  return 0;
+}
+
+// ---- Console (console.cpp) -----------------------------------------------
+void DOS_CHAROUT(PC_FRAME *f);       // 02h: DL = character
+void DOS_DIRECTCONSOLE(PC_FRAME *f); // 06h: DL = character, FFh to read one
+void DOS_KEYINPUT(PC_FRAME *f);      // 07h, 08h: AL = the key
+void DOS_LINEINPUT(PC_FRAME *f);     // 0Ah: DS:DX = buffer
+
+// ---- Clock (clock.cpp) ----------------------------------------------------
+void DOS_GETDATE(PC_FRAME *f); // 2Ah
+void DOS_GETTIME(PC_FRAME *f); // 2Ch

@@ -1,0 +1,245 @@
+// The terminal behind the mirror: its size, the question where its cursor
+// stands, the keys typed while that question is out, and its modes, colours
+// and cursor put right when a signal ends the process.
+//
+// The question needs the terminal's input without echo and line editing,
+// and its answer comes behind whatever keys were typed before it. So it is
+// asked only when no typed key is waiting (else the drawing starts as if
+// the terminal had not answered), and keys that arrive with the answer are
+// put back into the terminal's input, or, where the host does not allow
+// that, handed to the program's own console input.
+#include "machine/machine.h"
+#include "mirror/mirror.h"
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+MIRROR_TERMINAL MIRROR_TERM;
+
+namespace {
+
+constexpr int ANSWERMS = 200; // how long the terminal may take to answer
+constexpr int CAUGHT[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// ---- Putting the terminal right on a signal --------------------------------
+// The handler reads only these. The restoring bytes are written to the slot
+// not in use and then made current, so that a signal finds them whole.
+constexpr std::size_t RESTOREMAX = 128;
+struct RESTORE {
+  char BYTES[RESTOREMAX];
+  std::size_t LENGTH;
+};
+RESTORE RESTORES[2];
+volatile sig_atomic_t CURRENTRESTORE;
+termios SAVEDMODES;                 // the modes before the question
+volatile sig_atomic_t MODESCHANGED; // the question's modes are in effect
+
+// Puts the modes, colours and cursor right, then ends the process as the
+// signal does by default (the handler was installed to reset itself).
+void ONSIGNAL(int signal) {
+  if (MODESCHANGED)
+    ::tcsetattr(MIRROR_TERM.IN, TCSANOW, &SAVEDMODES);
+  const RESTORE &r = RESTORES[CURRENTRESTORE];
+  if (MIRROR_TERM.FD >= 0 && r.LENGTH > 0)
+    (void)!::write(MIRROR_TERM.FD, r.BYTES, r.LENGTH);
+  ::raise(signal);
+}
+
+// Signals that the process ignores (a background job's SIGINT) stay
+// ignored.
+void CATCHSIGNALS() {
+  struct sigaction catcher {};
+  catcher.sa_handler = ONSIGNAL;
+  catcher.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&catcher.sa_mask);
+  for (int signal : CAUGHT) {
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+      ::sigaction(signal, &catcher, nullptr);
+  }
+}
+
+// ---- The question -----------------------------------------------------------
+// Keys that arrived with an answer and could not be put back.
+std::string TYPEAHEAD;
+
+bool DIGITS(const char *&p, const char *end) {
+  const char *start = p;
+  while (p < end && *p >= '0' && *p <= '9')
+    ++p;
+  return p > start;
+}
+
+// Where a cursor position report ESC [ row ; column R ends the text, its
+// start; npos when the text does not end so.
+std::size_t REPORTAT(const std::string &text) {
+  std::size_t at = text.rfind("\x1b[");
+  if (at == text.npos)
+    return at;
+  const char *p = text.data() + at + 2, *end = text.data() + text.size();
+  bool report = DIGITS(p, end) && p < end && *p++ == ';' && DIGITS(p, end) &&
+                p + 1 == end && *p == 'R';
+  return report ? at : text.npos;
+}
+
+// The report's numbers, when they fit the terminal's size.
+bool FITS(const std::string &report, int &row, int &column) {
+  const char *p = report.data() + 2, *end = report.data() + report.size();
+  auto [semicolon, rowError] = std::from_chars(p, end, row);
+  auto [r, columnError] = std::from_chars(semicolon + 1, end, column);
+  return rowError == std::errc{} && columnError == std::errc{} && row >= 1 &&
+         row <= MIRROR_TERM.HEIGHT && column >= 1 &&
+         column <= MIRROR_TERM.WIDTH;
+}
+
+// Reads the answer; what came before it (or everything, when none came in
+// time) goes to `typed`. An answer that does not fit the terminal is none.
+bool READREPORT(int fd, int &row, int &column, std::string &typed) {
+  std::string answer;
+  long long deadline = MIRROR_NOWNS() + ANSWERMS * 1'000'000LL;
+  for (;;) {
+    long long left = (deadline - MIRROR_NOWNS()) / 1'000'000;
+    pollfd p{fd, POLLIN, 0};
+    char buf[64];
+    ssize_t n = 0;
+    int ready = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+    if (ready > 0)
+      n = ::read(fd, buf, sizeof buf);
+    if ((ready < 0 || n < 0) && errno == EINTR) // the timer's signal
+      continue;
+    if (ready <= 0 || n <= 0) {
+      typed = answer;
+      return false;
+    }
+    answer.append(buf, static_cast<std::size_t>(n));
+    if (std::size_t at = REPORTAT(answer); at != answer.npos) {
+      typed = answer.substr(0, at);
+      return FITS(answer.substr(at), row, column);
+    }
+  }
+}
+
+bool INPUTWAITING(int fd) {
+  int waiting = 0;
+  return ::ioctl(fd, FIONREAD, &waiting) != 0 || waiting > 0;
+}
+
+// Into the terminal's input again, for whoever reads it next; what the host
+// refuses to put back is kept for the program's console input.
+void GIVEBACK(const std::string &typed) {
+  for (std::size_t i = 0; i < typed.size(); ++i)
+    if (::ioctl(MIRROR_TERM.IN, TIOCSTI, typed.data() + i) != 0) {
+      TYPEAHEAD += typed.substr(i);
+      return;
+    }
+}
+
+bool SAMETERMINAL(int fd) {
+  struct stat a {
+  }, b{};
+  return ::fstat(fd, &a) == 0 && ::fstat(MIRROR_TERM.IN, &b) == 0 &&
+         S_ISCHR(a.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+} // namespace
+
+bool MIRROR_OPENTERMINAL() {
+  if (!::isatty(1))
+    return false;
+  MIRROR_TERM.FD = 1;
+  if (const char *name = ::ttyname(1))
+    MIRROR_TERM.IN = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  MIRROR_READSIZE();
+  CATCHSIGNALS();
+  return true;
+}
+
+long long MIRROR_NOWNS() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+
+bool MIRROR_WRITEALL(int fd, const char *p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0)
+      return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+void MIRROR_READSIZE() {
+  winsize ws{};
+  if (::ioctl(MIRROR_TERM.FD, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 &&
+      ws.ws_col > 0) {
+    MIRROR_TERM.HEIGHT = ws.ws_row;
+    MIRROR_TERM.WIDTH = ws.ws_col;
+  }
+}
+
+// Not from the background, where changing the terminal's modes would stop
+// the process. The modes are changed before a waiting key can be seen: in
+// line mode the terminal does not count a line not yet ended.
+bool MIRROR_QUERYCURSOR(int &row, int &column) {
+  int fd = MIRROR_TERM.IN;
+  if (fd < 0)
+    return false;
+  pid_t foreground = ::tcgetpgrp(fd);
+  if (foreground != -1 && foreground != ::getpgrp())
+    return false;
+  termios saved{};
+  if (::tcgetattr(fd, &saved) != 0)
+    return false;
+  termios raw = saved;
+  raw.c_lflag &= ~(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  SAVEDMODES = saved;
+  MODESCHANGED = 1;
+  if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
+    MODESCHANGED = 0;
+    return false;
+  }
+  std::string typed;
+  bool answered = !INPUTWAITING(fd) &&
+                  MIRROR_WRITEALL(MIRROR_TERM.FD, "\x1b[6n", 4) &&
+                  READREPORT(fd, row, column, typed);
+  ::tcsetattr(fd, TCSANOW, &saved);
+  MODESCHANGED = 0;
+  GIVEBACK(typed);
+  if (!answered)
+    return false;
+  --row;
+  --column;
+  return true;
+}
+
+void MIRROR_SETRESTORE(const std::string &bytes) {
+  RESTORE &r = RESTORES[1 - CURRENTRESTORE];
+  r.LENGTH = std::min(bytes.size(), RESTOREMAX);
+  std::memcpy(r.BYTES, bytes.data(), r.LENGTH);
+  CURRENTRESTORE = 1 - CURRENTRESTORE;
+}
+
+UWORD MIRROR_TYPEAHEAD(int fd, UBYTE *out, UWORD count) {
+  if (TYPEAHEAD.empty() || !SAMETERMINAL(fd))
+    return 0;
+  std::size_t n = std::min<std::size_t>(count, TYPEAHEAD.size());
+  std::memcpy(out, TYPEAHEAD.data(), n);
+  TYPEAHEAD.erase(0, n);
+  return static_cast<UWORD>(n);
+}
