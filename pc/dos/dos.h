@@ -60,6 +60,10 @@ constexpr UWORD DOS_ETOOBIG = DOS_EACCES;
 // or other operation, or by a write when `writing`. The one mapping of host
 // errors to DOS errors.
 UWORD DOS_HOSTERROR(int error, bool writing);
+// The DOS error code for a host descriptor of an open DOS handle that fails
+// to close: the handle is closed all the same, so never an invalid handle;
+// what the host could not finish is writing the file back (a write fault).
+UWORD DOS_CLOSEERROR(int error);
 
 // Codes 19 to 31 are critical errors: DOS asks the INT 24h handler first,
 // and passes it the code minus 19 (0 write protection ... 12 general failure).
