@@ -21,10 +21,12 @@
 //    unchanged word) from C:'s root, or with an extension added to its last
 //    component when it has none, reaches a host entry other than the one the
 //    word names there on the host (the host name spelt the same, else the one
-//    name that differs from it only in the case of letters A to Z); a word in
-//    DOS's syntax is read behind its node prefix "LOC::", and refused as well
-//    when the host reads it (or it with that extension) as the name of
-//    another entry than the one DOS reaches.
+//    name that differs from it only in the case of letters A to Z), or
+//    when the word with that extension names a host file that DOS knows by
+//    another name (its alias, when its 8.3 name is shared); a word in DOS's
+//    syntax is read behind its node prefix "LOC::", and refused as well when
+//    the host reads it (or it with that extension) as the name of another
+//    entry than the one DOS reaches; DOS's reading lists each directory once.
 // False with a one-line message in `error` when a word is refused.
 bool HOSTARGS_TAIL(int argc, char **argv, std::string &tail,
                    std::string &error);

@@ -34,6 +34,12 @@ const char *const FILES[] = {
     "pair/q.wk1",
     "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/hhhhhhhh/"
     "x.wk1",
+    // Directory parts of 64 and 65 characters, a backslash at each end.
+    "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/y.wk1",
+    "aaaaaaa/bbbbbbb/ccccccc/ddddddd/eeeeeee/fffffff/ggggggg/hhhhhhh/z.wk1",
+    "trio/data.wk1",
+    "trio/Data.wk1",
+    "trio/DATA.wk1",
     "sheets.wk1", // beside the directory sheets
     "par.wk1",
     "par/cwd/keep.txt",
@@ -160,6 +166,10 @@ TEST_P(HostWord, ReachesTheFileItNamesOrIsRefused) {
 const std::string DEEP =
     "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/hhhhhhhh/"
     "x.wk1";
+const std::string FULLDEPTH =
+    "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/y.wk1";
+const std::string PASTDEPTH =
+    "aaaaaaa/bbbbbbb/ccccccc/ddddddd/eeeeeee/fffffff/ggggggg/hhhhhhh/z.wk1";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostWord,
@@ -275,7 +285,25 @@ INSTANTIATE_TEST_SUITE_P(
                 "SHEETS/Q3.WK1",
                 ""},
         ArgCase{"a directory too deep for DOS", {DEEP}, "", "D:\\X.WK1", DEEP},
+        ArgCase{
+            "a directory as deep as DOS goes",
+            {FULLDEPTH},
+            "",
+            "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\"
+            "GGGGGGGG\\Y.WK1",
+            FULLDEPTH},
+        ArgCase{"a directory one character too deep for DOS",
+                {PASTDEPTH},
+                "",
+                "D:\\Z.WK1",
+                PASTDEPTH},
         ArgCase{"names that differ in case only", {"pair/q"}, "", "", ""},
+        // None of the three is DATA.WK1 to DOS, so DOS finds no such file.
+        ArgCase{"a spelling of none of several names that differ in case",
+                {"dAtA"},
+                "trio",
+                "dAtA",
+                ""},
         ArgCase{
             "a name DOS would cut to another file", {"quarterly"}, "", "", ""},
         ArgCase{"an absolute path that DOS reads below C:",
