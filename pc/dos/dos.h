@@ -1,10 +1,10 @@
 // DOS of the stand-in below its file system: the INT 21h dispatcher and the
-// process functions (dos.cpp), DOS error codes and the one mapping of host
-// errors to them (errors.cpp), critical errors through INT 24h
-// (criterr.cpp), the file handles over host file descriptors (handles.cpp),
-// DOS's buffers (blocks.cpp), the console (console.cpp) and the clock
-// (clock.cpp). The file system (dosfs/) opens host files and devices and
-// installs them here.
+// process functions (dos.cpp), the one mapping of host errors to DOS's error
+// codes (errors.cpp), critical errors through INT 24h (criterr.cpp), the file
+// handles over host file descriptors (handles.cpp), DOS's buffers
+// (blocks.cpp), the console (console.cpp) and the clock (clock.cpp). DOS's
+// numbers are base/ydos.h's. The file system (dosfs/) opens host files and
+// devices and installs them here.
 #pragma once
 
 #include "machine/machine.h"
@@ -25,7 +25,7 @@ void DOS_REPLY(PC_FRAME *f, UWORD dosError);
 // Writes bytes to DOS standard output as the console does (used by 09h).
 void DOS_STDOUT(const void *bytes, std::size_t n);
 
-// ---- Error codes (errors.cpp) ---------------------------------------------
+// ---- Host errors as DOS errors (errors.cpp) ------------------------------
 // What lies beyond the bytes of a host file that DOS shows a program (see
 // DOS_MAXFILE) is out of its reach with this code (access denied).
 constexpr UWORD DOS_ETOOBIG = DOS_EACCES;
