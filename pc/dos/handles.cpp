@@ -5,7 +5,6 @@
 
 #include "host/host.h"
 #include "mirror/mirror.h"
-#include "ymove.h"
 
 #include <algorithm>
 #include <cstring>
@@ -183,7 +182,7 @@ void CLOSEENTRY(DOS_OPENFILE *f, UWORD &error) {
   if (f->DATA)
     DOS_RELEASEDATA(f->DATA);
   if (f->OWNSFD && f->FD >= 0 && HOST_CLOSE(f->FD) != 0)
-    error = DOS_HOSTERROR(errno, false);
+    error = DOS_CLOSEERROR(errno);
   std::erase_if(OPENFILES, [f](const auto &p) { return p.get() == f; });
 }
 
@@ -396,7 +395,7 @@ void DOS_READ(PC_FRAME *f) {
   file->POS += count;
   f->REGS.AX = count;
   DOS_OK(f);
-  Y_SHORTMOVE(out, from, count);
+  DOS_COPYREAD(out, from, count);
 }
 
 void DOS_WRITE(PC_FRAME *f) {

@@ -7,6 +7,9 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <numeric>
 #include <pty.h>
 #include <random>
 #include <sys/stat.h>
@@ -475,14 +478,67 @@ TEST_F(Handles, BuffersStayCoherentAcrossHandlesOfOneFile) {
   });
 }
 
+// A file changed between the program's reads and its cut: by another
+// program, DOS refuses the cut with a sharing violation and leaves the file
+// as that program left it; by the program itself through another handle,
+// the cut is made.
+TEST_F(Handles, CutOfAFileChangedBehindDOSIsRefused) {
+  const std::string SHEET = "records|garbage";
+  struct Case {
+    const char *what;
+    void (*change)(const std::string &path);
+    UWORD reply; // 0: cut
+    const char *left;
+  } cases[] = {
+      {"emptied and rewritten",
+       [](const std::string &path) { ytest::WriteFile(path, "new"); },
+       DOS_ESHARE, "new"},
+      {"appended to",
+       [](const std::string &path) {
+         std::ofstream(path, std::ios::app) << "more";
+       },
+       DOS_ESHARE, "records|garbagemore"},
+      {"replaced under its name",
+       [](const std::string &path) {
+         ytest::WriteFile(path + ".new", "other");
+         ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+       },
+       DOS_ESHARE, "other"},
+      {"written through another handle",
+       [](const std::string &path) {
+         UWORD other = OPENHOST(path);
+         SEEK(other, 2, 0);
+         EXPECT_EQ(WRITE(other, "more").AX, 4);
+         EXPECT_TRUE(CLOSE(other).OK);
+       },
+       0, "records"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = FILE(SHEET);
+    ytest::LifeResult r = LIVE([&] {
+      UWORD h = OPENHOST(path);
+      EXPECT_EQ(READTEXT(h, 100), SHEET);
+      SEEK(h, 0, 7);
+      c.change(path);
+      Reply cut = WRITE(h, "");
+      EXPECT_EQ(cut.OK ? 0 : cut.AX, c.reply);
+      EXPECT_TRUE(CLOSE(h).OK);
+    });
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(ytest::ReadFile(path), c.left);
+  }
+}
+
 // The pool replaces the block used longest ago; reads served from the
 // block of the last read keep it the one used last. What the pool holds
 // shows when the host file changes behind DOS's back.
 TEST_F(Handles, AFullPoolReplacesTheBlockUsedLongestAgo) {
   constexpr ULONG BLOCK = 0x8000;
+  constexpr ULONG POOL = 2; // blocks
   std::string bytes;
-  for (char letter = 'a'; letter <= 'i'; ++letter)
-    bytes.append(BLOCK, letter);
+  for (ULONG block = 0; block <= POOL; ++block)
+    bytes.append(BLOCK, static_cast<char>('a' + block));
   std::string path = FILE(bytes);
   LIVE([&] {
     UWORD h = OPENHOST(path, DOS_READACCESS);
@@ -490,11 +546,11 @@ TEST_F(Handles, AFullPoolReplacesTheBlockUsedLongestAgo) {
       SEEK(h, 0, block * BLOCK + offset);
       return READTEXT(h, 2);
     };
-    for (ULONG block = 0; block < 8; ++block) // the pool is full
+    for (ULONG block = 0; block < POOL; ++block) // the pool is full
       EXPECT_EQ(at(block), std::string(2, static_cast<char>('a' + block)));
     for (ULONG offset = 0; offset < 20; offset += 4) // block 0 is the last
       EXPECT_EQ(at(0, offset), "aa");
-    EXPECT_EQ(at(8), "ii"); // replaces block 1, the oldest now
+    EXPECT_EQ(at(POOL), "cc"); // replaces block 1, the oldest now
 
     int fd = HOST_OPEN(path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
@@ -504,6 +560,28 @@ TEST_F(Handles, AFullPoolReplacesTheBlockUsedLongestAgo) {
     EXPECT_EQ(at(0), "aa"); // still buffered
     EXPECT_EQ(at(1), "XX"); // read from the host again
   });
+}
+
+// The copy of a read served from DOS's buffers, at every length of each of
+// its paths and around their bounds: exactly the count is moved, no byte
+// around the target changes, and no byte past the source's count is read
+// (the source is exactly that long, which the sanitizer build checks).
+TEST(ReadCopy, MovesExactlyTheCountAtEveryLength) {
+  constexpr std::size_t GUARD = 16;
+  constexpr UBYTE UNTOUCHED = 0xEE;
+  std::vector<UWORD> lengths(80);
+  std::iota(lengths.begin(), lengths.end(), UWORD{0});
+  lengths.insert(lengths.end(), {255, 4096, 0xFFFF});
+  for (UWORD n : lengths) {
+    auto from = std::make_unique<UBYTE[]>(n);
+    for (std::size_t i = 0; i < n; ++i)
+      from[i] = static_cast<UBYTE>(i * 7 + 1);
+    std::vector<UBYTE> to(GUARD + n + GUARD, UNTOUCHED);
+    DOS_COPYREAD(to.data() + GUARD, from.get(), n);
+    std::vector<UBYTE> expected(GUARD + n + GUARD, UNTOUCHED);
+    std::copy(from.get(), from.get() + n, expected.begin() + GUARD);
+    EXPECT_EQ(to, expected) << n << " bytes";
+  }
 }
 
 // Reads of every short length ending at a block's last byte or one byte
