@@ -42,15 +42,6 @@ const TEXT *FILENAME(TEXT *commandLine) {
   return word;
 }
 
-// Reads the next line into `line` (Y_MAXLINE bytes) and sets `length`: 0
-// with a line, Y_EEOF at the end of the file, or the error. A last line
-// without its end comes with Y_EEOF and its characters, so the request is
-// made by hand: Y_READ would give the error alone.
-INT READLINE(TEXT *line, INT &length) {
-  length = Y_MAXLINE;
-  return Y_IOW(INPUT, Y_IOREAD, Y_PTRARG(line), Y_PTRARG(&length));
-}
-
 void WRITELINE(const TEXT *line, INT length) {
   INT err = Y_WRITE(OUTPUT, line, length);
   if (err != 0)
@@ -71,12 +62,10 @@ INT MAIN() {
     FAIL(CONSOLE, err);
   TEXT line[Y_MAXLINE];
   INT length = 0;
-  while ((err = READLINE(line, length)) == 0)
+  while ((length = Y_READ(INPUT, line, Y_MAXLINE)) >= 0)
     WRITELINE(line, length);
-  if (err == Y_EEOF && length > 0)
-    WRITELINE(line, length);
-  else if (err != Y_EEOF)
-    FAIL(name, err); // a line longer than Y_MAXLINE, or a failed read
+  if (length != Y_EEOF)
+    FAIL(name, length); // a line longer than Y_MAXLINE, or a failed read
   Y_CLOSE(INPUT);
   Y_CLOSE(OUTPUT);
   Y_EXIT(0);

@@ -90,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     FUZZ_CHECK(length >= 0 && static_cast<std::size_t>(length) <= room &&
                length <= Y_MAXLINE);
     atEnd = status == Y_EEOF;
+    // The end of the file comes alone: a last line is a line of its own.
+    FUZZ_CHECK(!atEnd || length == 0);
   }
   bool anyCapacity = false;
   for (INT c : capacities)

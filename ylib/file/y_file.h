@@ -103,7 +103,10 @@ INT NFLOPEN(HANDLE *out, const TEXT *name);
 
 // A text handle reads and writes one line per request: a read gives the
 // line without its end (CR LF, LF CR, CR or LF; a Ctrl-Z ends a line that
-// has characters), a write appends CR LF.
+// has characters; the end of the file ends a last line without a line end),
+// a write appends CR LF. A read gives the line's length, -36 when no line is
+// left, or -43 for a line longer than the capacity or Y_MAXLINE: the
+// characters that fit are stored and the next read starts at the next line.
 constexpr INT Y_MAXLINE = 256;
 // Seek modes of a text handle: tell the start of the last line read or
 // written; move to a position that a tell gave; move to the start.

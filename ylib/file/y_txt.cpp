@@ -66,8 +66,9 @@ INT LINEEND(TXTLAYER *t, UBYTE c, INT result) {
 // Stores at most the capacity and never more than Y_MAXLINE characters; the
 // rest of a longer line is consumed and the read gives -43. A Ctrl-Z ends a
 // line that has characters; one that starts a line is a character unless
-// the file ends behind it. A last line without a line end gives -36 with
-// its characters stored.
+// the file ends behind it. The end of the file ends a last line that has no
+// line end like a line end would, so that no caller loses it; only a read
+// that finds no character at all gives -36.
 INT TXTREADLINE(TXTLAYER *t, TEXT *buffer, INT *length) {
   INT capacity = *length;
   *length = 0;
@@ -76,9 +77,9 @@ INT TXTREADLINE(TXTLAYER *t, TEXT *buffer, INT *length) {
     return Y_EARGS;
   INT limit = capacity < Y_MAXLINE ? capacity : Y_MAXLINE;
   INT result = 0;
-  for (;;) {
+  for (bool started = false;; started = true) {
     if (INT ahead = AHEAD(t))
-      return ahead;
+      return ahead == Y_EEOF && started ? result : ahead;
     UBYTE c = TAKE(t);
     if (c == CTRLZ && *length != 0)
       return result;

@@ -99,25 +99,16 @@ RECT CLIP(const SCRREC *r, UWORD topLeft, UWORD bottomRight) {
 UWORD STATUSPORT() { return static_cast<UWORD>(CRTPORT + STATUS); }
 
 // Reads of the adapter's status register: through the port, or in line
-// where the stand-in answers them so (the PC_POLLED hook of the hot path,
-// docs/DESIGN.md). Reads in line make no call, so while
-// a loop of them draws nothing else reaches the video memory or the text
-// being drawn: their pointers are restricted, which lets the compiler keep
-// the stand-in's registers in processor registers for the whole loop.
+// where the stand-in answers them so (PC_POLLED of the hot path,
+// docs/DESIGN.md).
 struct PORTREAD {
-  using CELLPTR = UBYTE *;
-  using TEXTPTR = const TEXT *;
   UWORD PORT;
   UBYTE operator()() const { return PC_INB(PORT); }
 };
 struct POLLEDREAD {
-  using CELLPTR = UBYTE *__restrict;
-  using TEXTPTR = const TEXT *__restrict;
   UBYTE operator()() const { return PC_INPOLLED(); }
 };
 
-// The first read is ahead of the loop so that the compiler can carry the
-// register's state from one wait to the next.
 template <class READ> void WAITSTATUS(READ read, UBYTE bit, bool set) {
   UBYTE status = read();
   while (((status & bit) != 0) != set)
@@ -346,7 +337,7 @@ template <class READ> void AWAITRETRACE(READ read) {
   WAITSTATUS(read, STATUS_HRETRACE, true);
 }
 
-template <class CELLS> void PUTGLYPH(CELLS cell, TEXT b, UBYTE attr) {
+void PUTGLYPH(UBYTE *cell, TEXT b, UBYTE attr) {
   cell[0] = static_cast<UBYTE>(b);
   cell[1] = attr;
 }
@@ -385,30 +376,27 @@ bool PLAIN(TEXT b) { return b >= 0x20 && b != LITERALNEXT; }
 
 // Room on the pen's row for a run of plain glyphs: up to the window's right
 // edge or the screen's, whichever comes first; none while a literal or a
-// wrap is pending, or off the screen (GLYPH takes those).
+// wrap is pending, off the screen, or where the status register is read
+// through its port (GLYPH takes those).
 UINT ROOM(const BRUSH &brush, PEN p) {
   UBYTE right = brush.WRIGHT < COLUMNS ? brush.WRIGHT : COLUMNS;
   if ((p.F & (SCR_LITERAL | SCR_WRAPPENDING)) || p.X >= right ||
-      !SCREENCELL(brush, p.X, p.Y))
+      !SCREENCELL(brush, p.X, p.Y) || !PC_POLLED(brush.STATUSPORT))
     return 0;
   return static_cast<UINT>(right - p.X);
 }
 
 // Draws the plain glyphs at the start of `bytes`, at most n, into the cells
-// from `cells` on: up to the first byte that is not plain, or up to the
-// glyph whose store found interrupts due, which the caller runs. Returns how
-// many it drew. With the status register read in line the loop makes no
-// call at all (PC_POLLED and PC_SETIF of the hot path; the test of the two
-// ways of drawing holds it to GLYPH). Out of line, because the compiler relies
-// on the restricted pointers of a function's own parameters, not always on
-// those of a function inlined into another.
-template <class READ>
-[[gnu::noinline]] UINT DRAWRUN(READ read, UBYTE attr,
-                               typename READ::CELLPTR cells,
-                               typename READ::TEXTPTR bytes, UINT n) {
+// from `cells` on, each as GLYPH would: up to the first byte that is not
+// plain, or up to the glyph whose store found interrupts due, which the
+// caller runs. Returns how many it drew. It makes no call at all, and is
+// kept out of line for its restricted parameters (the hot path's run of
+// plain glyphs, docs/DESIGN.md).
+[[gnu::noinline]] UINT DRAWRUN(UBYTE attr, UBYTE *__restrict cells,
+                               const TEXT *__restrict bytes, UINT n) {
   UINT i = 0;
   while (i < n && PLAIN(bytes[i])) {
-    AWAITRETRACE(read);
+    AWAITRETRACE(POLLEDREAD{});
     PUTGLYPH(cells + i * 2, bytes[i], attr);
     ++i;
     if (PC_SETIF())
@@ -427,11 +415,7 @@ UINT GLYPHRUN(const BRUSH &brush, PEN &p, const TEXT *bytes, UINT left) {
   UINT done = 0;
   while (done < n && PLAIN(bytes[done])) {
     UBYTE *cells = CELL(brush.PAGE, static_cast<UBYTE>(p.X + done), p.Y);
-    done +=
-        PC_POLLED(brush.STATUSPORT)
-            ? DRAWRUN(POLLEDREAD{}, brush.ATTR, cells, bytes + done, n - done)
-            : DRAWRUN(PORTREAD{brush.STATUSPORT}, brush.ATTR, cells,
-                      bytes + done, n - done);
+    done += DRAWRUN(brush.ATTR, cells, bytes + done, n - done);
     PC_STI(); // runs the interrupts that came due, if any did
   }
   if (done > 0) {
