@@ -8,24 +8,7 @@
 
 namespace {
 
-// BIOS data area, offsets in segment 0040h.
-constexpr UWORD BDA_EQUIPMENT = 0x10;  // word: equipment list
-constexpr UWORD BDA_VIDEOMODE = 0x49;  // byte: current video mode
-constexpr UWORD BDA_COLUMNS = 0x4A;    // word: columns on the screen
-constexpr UWORD BDA_PAGESIZE = 0x4C;   // word: bytes of one display page
-constexpr UWORD BDA_PAGESTART = 0x4E;  // word: offset of the active page
-constexpr UWORD BDA_CURSORPOS = 0x50;  // 8 words: column, row of each page
-constexpr UWORD BDA_CURSORTYPE = 0x60; // word: end line, start line
-constexpr UWORD BDA_ACTIVEPAGE = 0x62; // byte: the page on display
-constexpr UWORD BDA_CRTPORT = 0x63;    // word: CRT controller index port
-constexpr UWORD BDA_CRTMODE = 0x65;    // byte: last mode control value
-constexpr UWORD BDA_PALETTE = 0x66;    // byte: last colour select value
-
 constexpr UBYTE PAGES = 8;
-
-// Equipment list bits 4 and 5: the initial video mode.
-constexpr UWORD EQUIP_COLOUR80 = 0x0020; // 80x25 colour
-constexpr UWORD EQUIP_MONO80 = 0x0030;   // 80x25 monochrome
 
 // Text mode 3 (colour) and 7 (monochrome), as the BIOS sets them up.
 struct TEXTMODE {
@@ -85,8 +68,8 @@ struct BIOSFUNCTION {
   VIDEOFUNCTION RUN;
 };
 const BIOSFUNCTION FUNCTIONS[] = {
-    {0x02, SETCURSORPOS},
-    {0x03, READCURSORPOS},
+    {BIOSVIDEO_SETCURSOR, SETCURSORPOS},
+    {BIOSVIDEO_READCURSOR, READCURSORPOS},
 };
 
 // Functions the BIOS does not offer here return with the registers as they
@@ -138,7 +121,7 @@ void BIOS_INSTALL() {
   CLEARFROM(origin.ROW);
   PUTCURSOR(0, origin.COLUMN, origin.ROW);
   PC_SETVECT(0x08, INT08);
-  PC_SETVECT(0x10, INT10);
-  PC_SETVECT(0x11, INT11);
+  PC_SETVECT(INT_VIDEO, INT10);
+  PC_SETVECT(INT_EQUIPMENT, INT11);
   MIRROR_START();
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr UBYTE CRITVECTOR = 0x24;
+constexpr UBYTE CRITVECTOR = INT_CRITICAL;
 
 // Bits of AH on entry to the handler.
 enum : UBYTE {

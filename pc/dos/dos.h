@@ -26,32 +26,6 @@ void DOS_REPLY(PC_FRAME *f, UWORD dosError);
 void DOS_STDOUT(const void *bytes, std::size_t n);
 
 // ---- Error codes (errors.cpp) ---------------------------------------------
-// AX after a failed call, carry set.
-constexpr UWORD DOS_EFUNCTION = 1;    // invalid function number
-constexpr UWORD DOS_ENOFILE = 2;      // file not found
-constexpr UWORD DOS_ENOPATH = 3;      // path not found
-constexpr UWORD DOS_EMFILE = 4;       // too many open files
-constexpr UWORD DOS_EACCES = 5;       // access denied
-constexpr UWORD DOS_EHANDLE = 6;      // invalid handle
-constexpr UWORD DOS_ENOMEM = 8;       // insufficient memory
-constexpr UWORD DOS_EBLOCK = 9;       // invalid memory block address
-constexpr UWORD DOS_EACCESSCODE = 12; // invalid access code
-constexpr UWORD DOS_EDATA = 13;       // invalid data
-constexpr UWORD DOS_EDRIVE = 15;      // invalid drive
-constexpr UWORD DOS_ECURDIR = 16;     // attempt to remove the current directory
-constexpr UWORD DOS_EDEVICE = 17;     // not the same device
-constexpr UWORD DOS_ENOMORE = 18;     // no more files
-constexpr UWORD DOS_EWRPROT = 19;     // write-protected disk
-constexpr UWORD DOS_ENOTREADY = 21;   // drive not ready
-constexpr UWORD DOS_EMEDIA = 26;      // unknown media type
-constexpr UWORD DOS_EWRITE = 29;      // write fault
-constexpr UWORD DOS_EREAD = 30;       // read fault
-constexpr UWORD DOS_EGENERAL = 31;    // general failure
-constexpr UWORD DOS_ESHARE = 32;      // sharing violation
-constexpr UWORD DOS_ELOCK = 33;       // lock violation
-constexpr UWORD DOS_EDISKFULL = 39;   // insufficient disk space
-constexpr UWORD DOS_EEXIST = 80;      // file exists
-constexpr UWORD DOS_EFAIL24 = 83;     // the INT 24h handler answered fail
 // What lies beyond the bytes of a host file that DOS shows a program (see
 // DOS_MAXFILE) is out of its reach with this code (access denied).
 constexpr UWORD DOS_ETOOBIG = DOS_EACCES;
@@ -61,10 +35,7 @@ constexpr UWORD DOS_ETOOBIG = DOS_EACCES;
 // errors to DOS errors.
 UWORD DOS_HOSTERROR(int error, bool writing);
 
-// Codes 19 to 31 are critical errors: DOS asks the INT 24h handler first,
-// and passes it the code minus 19 (0 write protection ... 12 general failure).
-constexpr UWORD DOS_FIRSTCRITICAL = DOS_EWRPROT;
-constexpr UWORD DOS_LASTCRITICAL = DOS_EGENERAL;
+// Whether DOS asks the INT 24h handler about an error first.
 inline bool DOS_ISCRITICAL(UWORD code) {
   return code >= DOS_FIRSTCRITICAL && code <= DOS_LASTCRITICAL;
 }
@@ -76,14 +47,6 @@ enum DOS_AREA : UBYTE {
   DOS_AREA_FAT = 1,       // the allocation table
   DOS_AREA_DIRECTORY = 2, // directories: opens, creates, searches
   DOS_AREA_DATA = 3,      // file data: reads, writes, setting the end
-};
-
-// The handler's answer in AL, as DOS acts on it.
-enum CRIT_ANSWER : UBYTE {
-  CRIT_IGNORE = 0, // the call goes on as if the operation had succeeded
-  CRIT_RETRY = 1,  // the operation is performed again
-  CRIT_ABORT = 2,  // DOS ends the program
-  CRIT_FAIL = 3,   // DOS 3 and later: the call fails with error 83
 };
 
 // Host exit code of a program that DOS ends after an abort answer.
@@ -156,29 +119,6 @@ enum DOS_KIND : UBYTE {
   DOS_CONSOLE,  // a character device over host descriptors (CON, the
                 // standard handles): reads INFD, writes OUTFD
   DOS_NUL,      // discards writes, reads nothing
-};
-
-// Access codes, as function 3Dh takes them in AL bits 0-2.
-enum : UBYTE {
-  DOS_READACCESS = 0,
-  DOS_WRITEACCESS = 1,
-  DOS_READWRITE = 2,
-};
-
-// Device information word (function 44h, subfunction 00h).
-enum : UWORD {
-  DOS_DI_DRIVE = 0x003F,     // files: the drive, 0 = A
-  DOS_DI_CLEAN = 0x0040,     // files: not written since opened
-  DOS_DI_DEVICE = 0x0080,    // a character device
-  DOS_DI_CONIN = 0x0001,     // devices: console input
-  DOS_DI_CONOUT = 0x0002,    // devices: console output
-  DOS_DI_NULDEV = 0x0004,    // devices: the NUL device
-  DOS_DI_SPECIAL = 0x0010,   // devices: fast console output
-  DOS_DI_RAW = 0x0020,       // devices: raw (binary) mode
-  DOS_DI_NOTEOF = 0x0040,    // devices: input not at its end
-  DOS_DI_OPENCLOSE = 0x0800, // devices: open and close calls supported
-  DOS_DI_UNTILBUSY = 0x2000, // devices: output until busy supported
-  DOS_DI_CHARDEV = 0x8000,   // devices: the device header's character bit
 };
 
 struct DOS_FILEDATA; // the buffers of one host file, shared by its entries

@@ -180,15 +180,13 @@ UWORD NEWHOSTFILE(DOS_OPENFILE &f) {
 }
 
 // ---- 42h --------------------------------------------------------------------
-enum : UBYTE { FROMSTART = 0, FROMCURRENT = 1, FROMEND = 2 };
-
 // A host file's pointer may be set to any 32-bit value, as DOS allows:
 // reading beyond the end gives 0 bytes, writing there extends the file.
 UWORD SEEKFILE(DOS_OPENFILE &f, UBYTE origin, ULONG offset, ULONG *pos) {
   unsigned long long from = 0;
-  if (origin == FROMCURRENT)
+  if (origin == DOS_FROMCURRENT)
     from = f.POS;
-  if (origin == FROMEND) {
+  if (origin == DOS_FROMEND) {
     struct stat st {};
     DOS_CRITICALERROR where{0, f.DRIVE, false, DOS_AREA_DIRECTORY};
     DOS_OUTCOME o = DOS_PERFORM(
@@ -208,7 +206,7 @@ UWORD SEEKDEVICE(DOS_OPENFILE &f, UBYTE origin, ULONG offset, ULONG *pos) {
   if (f.KIND != DOS_CONSOLE || (f.DEVINFO & DOS_DI_DEVICE))
     return 0;
   static const int WHENCE[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-  off_t by = origin == FROMSTART
+  off_t by = origin == DOS_FROMSTART
                  ? static_cast<off_t>(offset)
                  : static_cast<off_t>(static_cast<LONG>(offset));
   off_t r = HOST_LSEEK(f.INFD, by, WHENCE[origin]);
@@ -248,6 +246,7 @@ void GETINFO(PC_FRAME *f) { ONHANDLE(f, READINFO); }      // 00h
 void SETINFO(PC_FRAME *f) { ONHANDLE(f, SETDEVICEINFO); } // 01h
 
 // By subfunction, from 00h on.
+static_assert(DOSIOCTL_GETINFO == 0 && DOSIOCTL_SETINFO == 1);
 DOS_FUNCTION IOCTLS[256] = {GETINFO, SETINFO};
 
 // ---- 3Fh --------------------------------------------------------------------
@@ -398,7 +397,7 @@ void DOS_SEEK(PC_FRAME *f) {
   UBYTE origin = PC_LO(f->REGS.AX);
   if (!file)
     return DOS_FAIL(f, DOS_EHANDLE);
-  if (origin > FROMEND)
+  if (origin > DOS_FROMEND)
     return DOS_FAIL(f, DOS_EFUNCTION);
   ULONG offset = (static_cast<ULONG>(f->REGS.CX & 0xFFFF) << 16) |
                  static_cast<ULONG>(f->REGS.DX & 0xFFFF);

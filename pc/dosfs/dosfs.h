@@ -66,14 +66,6 @@ constexpr int DOS_DRIVES = 26; // A: to Z:
 constexpr int DOS_DRIVEC = 2;  // C:, the host's current directory
 constexpr int DOS_DRIVEZ = 25; // Z:, the host's root
 
-// Attribute bits of a directory entry, as 3Ch, 5Bh and the search take them.
-constexpr UBYTE DOS_ATTR_READONLY = 0x01;
-constexpr UBYTE DOS_ATTR_HIDDEN = 0x02;
-constexpr UBYTE DOS_ATTR_SYSTEM = 0x04;
-constexpr UBYTE DOS_ATTR_VOLUME = 0x08;
-constexpr UBYTE DOS_ATTR_DIRECTORY = 0x10;
-constexpr UBYTE DOS_ATTR_ARCHIVE = 0x20;
-
 // A host file is read-only to DOS when the host grants no one write.
 inline bool DOSFS_READONLY(const struct stat &st) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;

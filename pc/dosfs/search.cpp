@@ -16,19 +16,20 @@
 
 namespace {
 
-// The find data (43 bytes at the disk transfer address).
+// The find data at the disk transfer address (DOS_FINDDATA); its reserved
+// bytes hold the search's own state.
 constexpr std::size_t FD_DRIVE = 0;     // byte: the drive, 1 = A
 constexpr std::size_t FD_PATTERN = 1;   // 11 bytes: the pattern, FCB form
 constexpr std::size_t FD_MASK = 12;     // byte: the attribute mask
 constexpr std::size_t FD_NEXT = 13;     // 3 bytes: index of the next entry
 constexpr std::size_t FD_SNAPSHOT = 16; // 3 bytes: number of the snapshot
 constexpr std::size_t FD_CHECK = 19;    // word: FD_CHECKWORD
-constexpr std::size_t FD_ATTR = 21;     // byte: attributes
-constexpr std::size_t FD_TIME = 22;     // word: time of the last change
-constexpr std::size_t FD_DATE = 24;     // word: its date
-constexpr std::size_t FD_SIZE = 26;     // long: size in bytes
-constexpr std::size_t FD_NAME = 30;     // 13 bytes: NAME.EXT and a zero
-constexpr std::size_t FD_NAMESIZE = 13;
+static_assert(FD_CHECK + 2 == DOS_FINDRESERVED);
+constexpr std::size_t FD_ATTR = offsetof(DOS_FINDDATA, ATTRIBUTES);
+constexpr std::size_t FD_TIME = offsetof(DOS_FINDDATA, TIME);
+constexpr std::size_t FD_DATE = offsetof(DOS_FINDDATA, DATE);
+constexpr std::size_t FD_SIZE = offsetof(DOS_FINDDATA, SIZE);
+constexpr std::size_t FD_NAME = offsetof(DOS_FINDDATA, NAME);
 constexpr UWORD FD_CHECKWORD = 0x5359;  // marks find data that 4Eh wrote
 constexpr ULONG FD_MAXINDEX = 0xFFFFFF; // what 3 bytes count: the entries
                                         // that a search reaches
@@ -269,7 +270,7 @@ void PUTFOUND(UBYTE *fd, const FOUND &e) {
   PUT16(fd + FD_TIME, e.TIME);
   PUT16(fd + FD_DATE, e.DATE);
   PUT32(fd + FD_SIZE, e.SIZE);
-  std::fill(fd + FD_NAME, fd + FD_NAME + FD_NAMESIZE, 0);
+  std::fill(fd + FD_NAME, fd + FD_NAME + DOS_FINDNAMESIZE, 0);
   std::copy(e.NAME.begin(), e.NAME.end(), fd + FD_NAME);
 }
 
@@ -390,12 +391,11 @@ void ISREMOTE(PC_FRAME *f) {
 }
 
 void GENERICBLOCK(PC_FRAME *f) { // 440Dh: BL, CX = category and minor code
-  constexpr UWORD GETPARAMETERS = 0x0860;
   int drive = DRIVEOFBL(f);
   if (drive < 0)
     return;
   GEOMETRY g{};
-  UWORD error = static_cast<UWORD>(f->REGS.CX) == GETPARAMETERS
+  UWORD error = static_cast<UWORD>(f->REGS.CX) == DOSIOCTL_GETPARAMETERS
                     ? GEOMETRYOF(drive, g)
                     : DOS_EFUNCTION;
   if (!error)
@@ -421,10 +421,10 @@ struct DRIVEIOCTL {
   DOS_FUNCTION RUN;
 };
 const DRIVEIOCTL DRIVEIOCTLS[] = {
-    {0x08, ISREMOVABLE},
-    {0x09, ISREMOTE},
-    {0x0D, GENERICBLOCK},
-    {0x0E, DRIVEMAP},
+    {DOSIOCTL_REMOVABLE, ISREMOVABLE},
+    {DOSIOCTL_REMOTE, ISREMOTE},
+    {DOSIOCTL_GENERIC, GENERICBLOCK},
+    {DOSIOCTL_DRIVEMAP, DRIVEMAP},
 };
 
 // A search that found an entry clears AX, as DOS does.

@@ -4,24 +4,19 @@
 #pragma once
 
 #include "pc.h"
+#include "ydos.h"
 
 #include <cstddef>
 #include <functional>
 
 // ---- Real-mode memory map (memory.cpp) -----------------------------------
-constexpr UWORD PC_BDASEG = 0x0040;  // BIOS data area
-constexpr UWORD PC_ENVSEG = 0x0800;  // environment block (32 KB at most)
-constexpr UWORD PC_PSPSEG = 0x1000;  // program segment prefix
-constexpr UWORD PC_DATASEG = 0x1010; // the program's data segment (64 KB)
-constexpr UWORD PC_CGASEG = 0xB800;  // colour text video memory
-constexpr UWORD PC_MDASEG = 0xB000;  // monochrome text video memory
+constexpr UWORD PC_BDASEG = BDA_SEGMENT; // BIOS data area
+constexpr UWORD PC_ENVSEG = 0x0800;      // environment block (32 KB at most)
+constexpr UWORD PC_PSPSEG = 0x1000;      // program segment prefix
+constexpr UWORD PC_DATASEG = 0x1010;     // the program's data segment (64 KB)
+constexpr UWORD PC_CGASEG = VIDEOSEG_COLOUR; // colour text video memory
+constexpr UWORD PC_MDASEG = VIDEOSEG_MONO;   // monochrome text video memory
 constexpr std::size_t PC_ENVSIZE = 0x8000;
-
-// Program segment prefix offsets.
-constexpr UWORD PSP_MEMTOP = 0x02;  // segment just past the program's memory
-constexpr UWORD PSP_ENVSEG = 0x2C;  // environment segment
-constexpr UWORD PSP_TAILLEN = 0x80; // command tail length
-constexpr UWORD PSP_TAIL = 0x81;    // command tail text, ended by CR
 
 // Clears every real-mode area to its power-on contents.
 void PC_RESETMEMORY();

@@ -8,13 +8,13 @@
 #include "msdos/y_msdos.h"
 #include "pc.h"
 #include "str/y_str.h"
+#include "ydos.h"
 
 namespace {
 
 constexpr UINT ENVSIZE = 2048;
 TEXT ENVVARS[ENVSIZE];
 
-constexpr UWORD PSPENVSEG = 0x2C; // word: segment of the environment block
 constexpr ULONG SEGMENTSIZE = 0x10000;
 
 // A value byte 0x00 is stored as ESCAPE 0xFE, a byte 0xFF as ESCAPE 0xFF.
@@ -141,7 +141,7 @@ INT ENVSET(const TEXT *name, INT nameLength, const TEXT *value,
 // The environment block as a host area, with the number of bytes that are
 // mapped from its start (the block cannot reach beyond its segment).
 const TEXT *ENVBLOCK(ULONG *size) {
-  auto *word = static_cast<const UBYTE *>(PC_REALPTR(Y_PSP, PSPENVSEG, 2));
+  auto *word = static_cast<const UBYTE *>(PC_REALPTR(Y_PSP, PSP_ENVSEG, 2));
   *size = 0;
   if (!word)
     return nullptr;

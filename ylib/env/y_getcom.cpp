@@ -4,18 +4,16 @@
 #include "msdos/y_msdos.h"
 #include "pc.h"
 #include "str/y_str.h"
+#include "ydos.h"
 
 namespace {
 
-constexpr UWORD TAILLENGTH = 0x80; // byte: length of the tail, CR not counted
-constexpr UWORD TAILTEXT = 0x81;   // the tail, ended by CR
-constexpr UWORD PREFIXSIZE = 0x100;
 // The most tail bytes the prefix can hold; a larger length byte is cut to
 // it, so that the caller's 128 bytes always suffice.
-constexpr UWORD TAILROOM = PREFIXSIZE - TAILTEXT;
+constexpr UWORD TAILROOM = PSP_SIZE - PSP_TAIL;
 
 UWORD TAILSIZE() {
-  auto *length = static_cast<const UBYTE *>(PC_REALPTR(Y_PSP, TAILLENGTH, 1));
+  auto *length = static_cast<const UBYTE *>(PC_REALPTR(Y_PSP, PSP_TAILLEN, 1));
   if (!length)
     return 0;
   return *length < TAILROOM ? *length : TAILROOM;
@@ -25,7 +23,7 @@ UWORD TAILSIZE() {
 
 void Y_GETCOM(TEXT *buffer) {
   UWORD n = TAILSIZE();
-  auto *tail = static_cast<const TEXT *>(PC_REALPTR(Y_PSP, TAILTEXT, n));
+  auto *tail = static_cast<const TEXT *>(PC_REALPTR(Y_PSP, PSP_TAIL, n));
   if (!tail) {
     *buffer = 0;
     return;

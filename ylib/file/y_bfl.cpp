@@ -17,15 +17,6 @@ struct Y_PACKED BFLREC {
 
 PC_ISR OLDINT24;
 
-constexpr UWORD DOSDEVICE = 0x80;     // device information: a character device
-constexpr UWORD DOSRAW = 0x20;        // device information: raw (binary) mode
-constexpr UBYTE READONLY = 0;         // access code of an open
-constexpr UBYTE READWRITE = 2;        // access code of an open
-constexpr UBYTE DENYNONE = 0x40;      // sharing mode of an open
-constexpr UBYTE CREATEFILE = 0x3C;    // creates or empties a file
-constexpr UBYTE CREATENEWFILE = 0x5B; // DOS 3 on: creates only a new file
-constexpr UBYTE FROMSTART = 0;        // origin of a file-pointer move
-constexpr UBYTE FROMEND = 2;          // origin of a file-pointer move
 const TEXT TEMPLATE[] = "ftmptmpa.tmp";
 constexpr int TEMPLETTER = 7; // the varying letter of the template
 
@@ -43,7 +34,7 @@ INT MOVEPOINTER(INT dosHandle, UBYTE origin, LONG position, LONG *reached) {
   r.BX = static_cast<UWORD>(dosHandle);
   r.CX = static_cast<UWORD>(static_cast<ULONG>(position) >> 16);
   r.DX = static_cast<UWORD>(position);
-  INT err = FILEDOS(0x42, r);
+  INT err = FILEDOS(DOSFN_SEEK, r);
   if (err == 0)
     *reached = DXAX(r);
   return err;
@@ -51,7 +42,7 @@ INT MOVEPOINTER(INT dosHandle, UBYTE origin, LONG position, LONG *reached) {
 
 void BFLSETPOS(BFLREC *r, LONG position) {
   LONG reached = 0;
-  if (MOVEPOINTER(r->DOSHAND, FROMSTART, position, &reached) != 0)
+  if (MOVEPOINTER(r->DOSHAND, DOS_FROMSTART, position, &reached) != 0)
     Y_PANIC(Y_PANIC_SEEK);
   r->CURPOS = position;
 }
@@ -59,7 +50,7 @@ void BFLSETPOS(BFLREC *r, LONG position) {
 // The file's length as DOS has it; the DOS file pointer is left at the end.
 LONG DOSLENGTH(INT dosHandle) {
   LONG length = 0;
-  if (MOVEPOINTER(dosHandle, FROMEND, 0, &length) != 0)
+  if (MOVEPOINTER(dosHandle, DOS_FROMEND, 0, &length) != 0)
     Y_PANIC(Y_PANIC_FILESIZE);
   return length;
 }
@@ -68,13 +59,13 @@ INT OPENEXISTING(const TEXT *dosName, UBYTE access, INT *dosHandle) {
   Y_REGS r{};
   r.AX = access;
   r.DX = Y_PTRARG(dosName);
-  INT err = FILEDOS(0x3D, r);
+  INT err = FILEDOS(DOSFN_OPEN, r);
   if (err == 0)
     *dosHandle = static_cast<INT>(r.AX);
   return err;
 }
 
-INT CREATE(UBYTE function, const TEXT *dosName, INT *dosHandle) {
+INT CREATE(DOSFN function, const TEXT *dosName, INT *dosHandle) {
   Y_REGS r{};
   r.CX = 0;
   r.DX = Y_PTRARG(dosName);
@@ -87,7 +78,7 @@ INT CREATE(UBYTE function, const TEXT *dosName, INT *dosHandle) {
 INT CLOSEDOS(INT dosHandle) {
   Y_REGS r{};
   r.BX = static_cast<UWORD>(dosHandle);
-  return FILEDOS(0x3E, r);
+  return FILEDOS(DOSFN_CLOSE, r);
 }
 
 // Whether a file has the name, found on DOS 2 (which cannot create only a
@@ -95,7 +86,7 @@ INT CLOSEDOS(INT dosHandle) {
 // set, or the error of the open.
 INT EXISTS(const TEXT *dosName, bool *exists) {
   INT test;
-  INT err = OPENEXISTING(dosName, READWRITE, &test);
+  INT err = OPENEXISTING(dosName, DOS_READWRITE, &test);
   *exists = err == 0;
   if (err == 0)
     CLOSEDOS(test);
@@ -105,19 +96,19 @@ INT EXISTS(const TEXT *dosName, bool *exists) {
 // Creates a file that must not exist yet.
 INT CREATENEW(const TEXT *dosName, INT *dosHandle) {
   if (DOS3())
-    return CREATE(CREATENEWFILE, dosName, dosHandle);
+    return CREATE(DOSFN_CREATENEW, dosName, dosHandle);
   bool exists;
   if (INT err = EXISTS(dosName, &exists))
     return err;
   if (exists)
     return Y_EEXISTS;
-  return CREATE(CREATEFILE, dosName, dosHandle);
+  return CREATE(DOSFN_CREATE, dosName, dosHandle);
 }
 
 INT OPENFILE(BFLREC *r, const TEXT *dosName, UWORD mode) {
-  UBYTE access = (mode & Y_OMWRITE) ? READWRITE : READONLY;
+  UBYTE access = (mode & Y_OMWRITE) ? DOS_READWRITE : DOS_READACCESS;
   if (mode & Y_OMSHARED)
-    access |= DENYNONE;
+    access |= DOS_DENYNONE;
   INT dosHandle;
   INT err = OPENEXISTING(dosName, access, &dosHandle);
   if (err != 0)
@@ -153,14 +144,14 @@ INT OPENTEMP(BFLREC *r, TEXT *spec, const UBYTE *lengths) {
     name[TEMPLETTER] = letter;
     INT dosHandle;
     if (DOS3()) {
-      if (CREATE(CREATENEWFILE, dosName, &dosHandle) == 0)
+      if (CREATE(DOSFN_CREATENEW, dosName, &dosHandle) == 0)
         return CREATED(r, 0, dosHandle);
       continue;
     }
     bool exists;
     if (INT err = EXISTS(dosName, &exists))
       return err;
-    if (!exists && CREATE(CREATEFILE, dosName, &dosHandle) == 0)
+    if (!exists && CREATE(DOSFN_CREATE, dosName, &dosHandle) == 0)
       return CREATED(r, 0, dosHandle);
   }
   return Y_EGENERAL;
@@ -180,7 +171,7 @@ INT OPENBYMODE(BFLREC *r, TEXT *spec, const UBYTE *lengths, UWORD mode) {
     err = CREATENEW(dosName, &dosHandle);
     return CREATED(r, err, dosHandle);
   case Y_OMCREATE:
-    err = CREATE(CREATEFILE, dosName, &dosHandle);
+    err = CREATE(DOSFN_CREATE, dosName, &dosHandle);
     return CREATED(r, err, dosHandle);
   case Y_OMTEMP:
     r->OMODE = static_cast<UWORD>(r->OMODE | Y_OMWRITE);
@@ -193,15 +184,15 @@ INT OPENBYMODE(BFLREC *r, TEXT *spec, const UBYTE *lengths, UWORD mode) {
 // A character device opened as a file is put into raw mode.
 void MAKERAW(INT dosHandle) {
   Y_REGS r{};
-  r.AX = 0x00;
+  r.AX = DOSIOCTL_GETINFO;
   r.BX = static_cast<UWORD>(dosHandle);
-  if (FILEDOS(0x44, r) != 0 || !(r.DX & DOSDEVICE))
+  if (FILEDOS(DOSFN_IOCTL, r) != 0 || !(r.DX & DOS_DI_DEVICE))
     return;
-  UWORD info = static_cast<UWORD>((r.DX & 0xFF) | DOSRAW);
-  r.AX = 0x01;
+  UWORD info = static_cast<UWORD>((r.DX & 0xFF) | DOS_DI_RAW);
+  r.AX = DOSIOCTL_SETINFO;
   r.BX = static_cast<UWORD>(dosHandle);
   r.DX = info;
-  FILEDOS(0x44, r);
+  FILEDOS(DOSFN_IOCTL, r);
 }
 
 // Moves back to position after a failure; Y_OSERR keeps the failure's
@@ -232,7 +223,7 @@ INT BFLREAD(BFLREC *r, TEXT *buffer, INT *count) {
   regs.BX = static_cast<UWORD>(r->DOSHAND);
   regs.CX = static_cast<UWORD>(*count);
   regs.DX = Y_PTRARG(buffer);
-  INT err = FILEDOS(0x3F, regs);
+  INT err = FILEDOS(DOSFN_READ, regs);
   if (err != 0)
     return TRANSFERFAILED(r, err);
   INT got = static_cast<INT>(regs.AX);
@@ -246,7 +237,7 @@ INT WRITEDOS(INT dosHandle, const void *buffer, UINT count, UINT *written) {
   regs.BX = static_cast<UWORD>(dosHandle);
   regs.CX = count;
   regs.DX = Y_PTRARG(buffer);
-  INT err = FILEDOS(0x40, regs);
+  INT err = FILEDOS(DOSFN_WRITE, regs);
   *written = err == 0 ? static_cast<UINT>(regs.AX) : 0;
   return err;
 }
@@ -345,7 +336,7 @@ INT BFLFLUSH(BFLREC *r) {
   if (!WRITABLE(r))
     return Y_EREADONLY;
   Y_REGS regs{};
-  return FILEDOS(0x0D, regs);
+  return FILEDOS(DOSFN_DISKRESET, regs);
 }
 
 INT BFLCLOSE(BFLREC *r) {
@@ -396,23 +387,23 @@ void Y_FINST() {
         minor = static_cast<UBYTE>(Y_DOS >> 8);
   if (major > 3 || (major == 3 && minor >= 30)) {
     r.BX = 50;
-    Y_DOSCALL(0x67, r);
+    Y_DOSCALL(DOSFN_SETHANDLES, r);
   }
   r = {};
-  r.AX = 0x24;
-  Y_DOSCALL(0x35, r);
+  r.AX = INT_CRITICAL;
+  Y_DOSCALL(DOSFN_GETVECTOR, r);
   OLDINT24 = reinterpret_cast<PC_ISR>(r.BX);
   r = {};
-  r.AX = 0x24;
+  r.AX = INT_CRITICAL;
   r.DX = reinterpret_cast<Y_ARG>(&CRITERR);
-  Y_DOSCALL(0x25, r);
+  Y_DOSCALL(DOSFN_SETVECTOR, r);
 }
 
 void Y_FREMV() {
   Y_REGS r{};
-  r.AX = 0x24;
+  r.AX = INT_CRITICAL;
   r.DX = reinterpret_cast<Y_ARG>(OLDINT24);
-  Y_DOSCALL(0x25, r);
+  Y_DOSCALL(DOSFN_SETVECTOR, r);
 }
 
 INT BFLOPEN(HANDLE *out, const TEXT *name, UWORD mode) {

@@ -8,27 +8,20 @@
 
 namespace {
 
-// DOS's find data (the disk transfer area of functions 4Eh and 4Fh).
-struct Y_PACKED FINDDATA {
-  UBYTE RESERVED[21]; // DOS's place for the next find-next
-  UBYTE ATTRIBUTES;
-  UWORD TIME; // hours 15-11, minutes 10-5, seconds / 2 4-0
-  UWORD DATE; // year - 1980 15-9, month 8-5, day 4-0
-  ULONG SIZE;
-  TEXT NAME[Y_DIRNAMESIZE];
-};
-static_assert(sizeof(FINDDATA) == 43, "DOS's find data is 43 bytes");
+static_assert(Y_DIRNAMESIZE == DOS_FINDNAMESIZE);
 
 // DOS attribute bits searched for.
-constexpr UWORD FINDALL = 0x1E;   // hidden, system, volume label, directory
-constexpr UWORD FINDLABEL = 0x08; // the volume label alone
-constexpr UBYTE DOSREADONLY = 0x01;
-constexpr UBYTE DOSKEPT = 0x3E; // hidden to archive: kept as they are
+constexpr UWORD FINDALL =
+    DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_VOLUME | DOS_ATTR_DIRECTORY;
+constexpr UWORD FINDLABEL = DOS_ATTR_VOLUME; // the volume label alone
+// Hidden to archive: kept as they are.
+constexpr UBYTE DOSKEPT = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_VOLUME |
+                          DOS_ATTR_DIRECTORY | DOS_ATTR_ARCHIVE;
 
 struct Y_PACKED DFLREC {
   Y_IOCB IOCB;
-  INT FINDSTAT; // 0: FINDDATA holds an entry not yet delivered
-  FINDDATA FOUND;
+  INT FINDSTAT; // 0: FOUND holds an entry not yet delivered
+  DOS_FINDDATA FOUND;
 };
 
 constexpr WORD INFOKIND = 2;
@@ -38,26 +31,26 @@ constexpr WORD DINFOLAST = -4;
 // caller's back: interleaved searches do not disturb one another. With a
 // pattern the search starts (find first), without it goes on from the
 // buffer (find next).
-INT DOSFIND(const TEXT *pattern, FINDDATA *buffer, UWORD mask) {
+INT DOSFIND(const TEXT *pattern, DOS_FINDDATA *buffer, UWORD mask) {
   Y_REGS saved{};
-  Y_DOSCALL(0x2F, saved);
+  Y_DOSCALL(DOSFN_GETDTA, saved);
   Y_REGS regs{};
   regs.DX = Y_PTRARG(buffer);
-  if (INT err = FILEDOS(0x1A, regs))
+  if (INT err = FILEDOS(DOSFN_SETDTA, regs))
     return err;
   regs = {};
   INT result;
   if (pattern) {
     regs.CX = mask;
     regs.DX = Y_PTRARG(pattern);
-    result = FILEDOS(0x4E, regs);
+    result = FILEDOS(DOSFN_FINDFIRST, regs);
   } else {
-    result = FILEDOS(0x4F, regs);
+    result = FILEDOS(DOSFN_FINDNEXT, regs);
   }
   Y_REGS restore{};
   restore.DS = saved.ES;
   restore.DX = saved.BX;
-  Y_DOSCALL(0x1A, restore);
+  Y_DOSCALL(DOSFN_SETDTA, restore);
   return result;
 }
 
@@ -79,11 +72,11 @@ ULONG STAMPTIME(UWORD date, UWORD time) {
   return st;
 }
 
-void FILLFINFO(const FINDDATA *found, Y_FINFREC *record) {
+void FILLFINFO(const DOS_FINDDATA *found, Y_FINFREC *record) {
   UBYTE attributes = found->ATTRIBUTES;
   record->KIND = INFOKIND;
   record->ATTRIBUTES = static_cast<UWORD>((attributes & DOSKEPT) | Y_FAALWAYS);
-  if (!(attributes & DOSREADONLY))
+  if (!(attributes & DOS_ATTR_READONLY))
     record->ATTRIBUTES = static_cast<UWORD>(record->ATTRIBUTES | Y_FAWRITE);
   record->SIZE = static_cast<LONG>(found->SIZE);
   record->TIME = STAMPTIME(found->DATE, found->TIME);
@@ -91,7 +84,7 @@ void FILLFINFO(const FINDDATA *found, Y_FINFREC *record) {
 
 // Copies a name of the find data, which DOS ends with a zero within its 13
 // bytes; at most size - 1 characters and the zero.
-void COPYNAME(TEXT *to, const FINDDATA *found, std::size_t size) {
+void COPYNAME(TEXT *to, const DOS_FINDDATA *found, std::size_t size) {
   std::size_t n = 0;
   while (n + 1 < size && n < Y_DIRNAMESIZE && found->NAME[n])
     ++n;
@@ -121,7 +114,8 @@ INT DFLHANDLER(Y_IOCB *record, Y_IOREQ *request) {
 bool DISKSPACE(UBYTE drive, Y_DINFREC *record) {
   Y_REGS regs{};
   regs.DX = drive;
-  if (FILEDOS(0x36, regs) != 0 || static_cast<UBYTE>(regs.AX) == 0xFF)
+  if (FILEDOS(DOSFN_FREESPACE, regs) != 0 ||
+      static_cast<UBYTE>(regs.AX) == 0xFF)
     return false;
   ULONG cluster = static_cast<ULONG>(regs.AX & 0xFFFF) * (regs.CX & 0xFFFF);
   record->LAST = DINFOLAST;
@@ -158,11 +152,11 @@ void MEDIUM(UBYTE drive, Y_DINFREC *record) {
   record->REMOVABLE = 0;
   DEVICEPARAMS params{};
   Y_REGS regs{};
-  regs.AX = 0x0D;
+  regs.AX = DOSIOCTL_GENERIC;
   regs.BX = drive;
-  regs.CX = 0x0860;
+  regs.CX = DOSIOCTL_GETPARAMETERS;
   regs.DX = Y_PTRARG(&params);
-  if (FILEDOS(0x44, regs) != 0)
+  if (FILEDOS(DOSFN_IOCTL, regs) != 0)
     return;
   if (!(params.ATTRIBUTES & NOTREMOVABLE))
     record->REMOVABLE = 1;
@@ -174,7 +168,7 @@ void MEDIUM(UBYTE drive, Y_DINFREC *record) {
 // an empty name; the result of the search.
 INT LABEL(TEXT *spec, const UBYTE *lengths, Y_DINFREC *record) {
   Y_SCPY(spec + lengths[Y_FLNODE] + lengths[Y_FLDRIVE], "\\*.*");
-  FINDDATA found;
+  DOS_FINDDATA found;
   INT result = DOSFIND(DOSPATH(spec, lengths), &found, FINDLABEL);
   if (result == 0)
     COPYNAME(record->NAME, &found, Y_LABELSIZE);
@@ -215,7 +209,7 @@ INT Y_FINFO(const TEXT *name, Y_FINFREC *record) {
   UBYTE lengths[Y_FLCOUNT];
   if (INT err = Y_FPARSE(name, "*", spec, lengths))
     return err;
-  FINDDATA found;
+  DOS_FINDDATA found;
   if (INT err = DOSFIND(DOSPATH(spec, lengths), &found, FINDALL))
     return err;
   FILLFINFO(&found, record);

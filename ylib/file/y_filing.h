@@ -5,13 +5,14 @@
 
 #include "file/y_file.h"
 #include "io/y_io.h"
+#include "ydos.h"
 
 // The prefix of the one node there is.
 inline constexpr TEXT LOCALNODE[] = "LOC::";
 
 // A DOS function through the gateway: AH = function, AL and the other
 // registers as regs holds them. 0, or the library error.
-inline INT FILEDOS(UBYTE function, Y_REGS &regs) {
+inline INT FILEDOS(DOSFN function, Y_REGS &regs) {
   Y_DOSFN(regs, function);
   return Y_INTMS(&regs, &regs);
 }

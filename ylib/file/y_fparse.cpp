@@ -234,7 +234,7 @@ namespace {
 
 INT DRIVENUMBER(UBYTE *drive) {
   Y_REGS r{};
-  INT err = FILEDOS(0x19, r);
+  INT err = FILEDOS(DOSFN_CURRENTDRIVE, r);
   *drive = static_cast<UBYTE>(r.AX);
   return err;
 }
@@ -257,7 +257,7 @@ INT SETDRIVE(TEXT *buffer) {
       static_cast<UBYTE>(Y_TOFOLD(static_cast<UBYTE>(buffer[0])) - 'A');
   Y_REGS r{};
   r.DX = wanted;
-  FILEDOS(0x0E, r);
+  FILEDOS(DOSFN_SELECTDRIVE, r);
   UBYTE drive;
   if (DRIVENUMBER(&drive) != 0 || drive != wanted)
     return Y_ENODEV;
@@ -272,7 +272,7 @@ INT GETDIR(TEXT *buffer, UBYTE driveCode) {
   Y_REGS r{};
   r.DX = driveCode;
   r.SI = Y_PTRARG(buffer + 1);
-  INT err = FILEDOS(0x47, r);
+  INT err = FILEDOS(DOSFN_GETCWD, r);
   if (err == 0 && buffer[1] != 0)
     Y_SCAT(buffer, "\\");
   return err;
@@ -292,7 +292,7 @@ INT SETDIR(TEXT *buffer) {
     buffer[last] = 0;
   Y_REGS r{};
   r.DX = Y_PTRARG(buffer);
-  return FILEDOS(0x3B, r);
+  return FILEDOS(DOSFN_CHDIR, r);
 }
 
 struct DEFAULTMODES {

@@ -6,9 +6,8 @@
 
 namespace {
 
-constexpr WORD FIRSTDRIVE = 1;    // A:
-constexpr WORD LASTDRIVE = 26;    // Z:
-constexpr UWORD NOTSUPPORTED = 1; // DOS error: invalid function
+constexpr WORD FIRSTDRIVE = 1; // A:
+constexpr WORD LASTDRIVE = 26; // Z:
 
 struct Y_PACKED VFLREC {
   Y_IOCB IOCB;
@@ -18,10 +17,10 @@ struct Y_PACKED VFLREC {
 // An IOCTL call made directly: drives are probed without mapping DOS's
 // errors or touching Y_OSERR. False when DOS fails; regs.AX then holds the
 // error.
-bool IOCTL(UBYTE subfunction, WORD drive, Y_REGS &regs) {
+bool IOCTL(DOSIOCTL subfunction, WORD drive, Y_REGS &regs) {
   regs.AX = subfunction;
   regs.BX = static_cast<UWORD>(drive);
-  return !(Y_DOSCALL(0x44, regs) & PC_CF);
+  return !(Y_DOSCALL(DOSFN_IOCTL, regs) & PC_CF);
 }
 
 // True when drive is to be listed: it exists and is not at present a
@@ -29,10 +28,10 @@ bool IOCTL(UBYTE subfunction, WORD drive, Y_REGS &regs) {
 bool LISTED(WORD drive) {
   Y_REGS regs{};
   UBYTE current = 0; // the letter the drive is known by; 0 when it has one
-  if (IOCTL(0x0E, drive, regs))
+  if (IOCTL(DOSIOCTL_DRIVEMAP, drive, regs))
     current = static_cast<UBYTE>(regs.AX);
-  else if (static_cast<UWORD>(regs.AX) != NOTSUPPORTED &&
-           !IOCTL(0x09, drive, regs))
+  else if (static_cast<UWORD>(regs.AX) != DOS_EFUNCTION &&
+           !IOCTL(DOSIOCTL_REMOTE, drive, regs))
     return false;
   return current == 0 || current == drive;
 }

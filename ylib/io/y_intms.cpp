@@ -4,6 +4,7 @@
 #include "io/y_io.h"
 
 #include "mem/y_mem.h"
+#include "ydos.h"
 
 LONG Y_OSERR;
 
@@ -22,22 +23,22 @@ struct DOSERROR {
 };
 
 const DOSERROR DOSERRORS[] = {
-    {2, MAP, Y_ENOFILE},       // file not found
-    {3, MAP, Y_ENODIR},        // path not found
-    {4, MAP, Y_ENOMEM},        // too many open files
-    {5, MAP, Y_EACCESS},       // access denied
-    {6, PANIC, 0},             // invalid handle
-    {8, MAP, Y_ENOMEM},        // insufficient memory
-    {15, MAP, Y_ENODEV},       // invalid drive
-    {18, MAP, Y_ENOFILE},      // no more files
-    {19, MAP, Y_EPROTECTED},   // disk write-protected
-    {21, MAP, Y_ENOTREADY},    // drive not ready
-    {26, MAP, Y_EDISKCORRUPT}, // unknown media type
-    {29, MAP, Y_EWRITE},       // write fault
-    {30, MAP, Y_EREAD},        // read fault
-    {31, MAP, Y_ELOCKED},      // general failure
-    {80, MAP, Y_EEXISTS},      // file exists
-    {83, CRITICAL, 0},         // fail on INT 24h
+    {DOS_ENOFILE, MAP, Y_ENOFILE},
+    {DOS_ENOPATH, MAP, Y_ENODIR},
+    {DOS_EMFILE, MAP, Y_ENOMEM},
+    {DOS_EACCES, MAP, Y_EACCESS},
+    {DOS_EHANDLE, PANIC, 0},
+    {DOS_ENOMEM, MAP, Y_ENOMEM},
+    {DOS_EDRIVE, MAP, Y_ENODEV},
+    {DOS_ENOMORE, MAP, Y_ENOFILE},
+    {DOS_EWRPROT, MAP, Y_EPROTECTED},
+    {DOS_ENOTREADY, MAP, Y_ENOTREADY},
+    {DOS_EMEDIA, MAP, Y_EDISKCORRUPT},
+    {DOS_EWRITE, MAP, Y_EWRITE},
+    {DOS_EREAD, MAP, Y_EREAD},
+    {DOS_EGENERAL, MAP, Y_ELOCKED},
+    {DOS_EEXIST, MAP, Y_EEXISTS},
+    {DOS_EFAIL24, CRITICAL, 0}, // the handler's fail answer
 };
 constexpr DOSERROR OTHERDOSERROR = {0, MAP, Y_EOS};
 
@@ -57,9 +58,6 @@ const INT CRITICALERRORS[] = {
     Y_EREAD,        // 11 read fault
 };
 constexpr UWORD NCRITICAL = sizeof CRITICALERRORS / sizeof CRITICALERRORS[0];
-
-constexpr UBYTE IGNORE = 0;
-constexpr UBYTE FAIL = 3;
 
 UBYTE DOSMAJOR() { return static_cast<UBYTE>(Y_DOS); }
 
@@ -100,7 +98,7 @@ INT DOSFAILURE(UWORD code) {
 // it had succeeded; only Y_OSERR tells.
 INT Y_INTMS(const Y_REGS *in, Y_REGS *out) {
   Y_OSERR = 0;
-  UINT flags = Y_INT86(0x21, in, out);
+  UINT flags = Y_INT86(INT_DOS, in, out);
   if (flags & PC_CF)
     return DOSFAILURE(static_cast<UWORD>(out->AX));
   if (DOSMAJOR() >= 3 || Y_OSERR == 0)
@@ -115,6 +113,6 @@ void CRITERR(PC_FRAME *frame) {
   UWORD ax = static_cast<UWORD>(frame->REGS.AX);
   UWORD code = static_cast<UBYTE>(frame->REGS.DI);
   Y_OSERR = static_cast<LONG>((static_cast<ULONG>(ax) << 16) | code);
-  UBYTE answer = DOSMAJOR() >= 3 ? FAIL : IGNORE;
+  UBYTE answer = DOSMAJOR() >= 3 ? CRIT_FAIL : CRIT_IGNORE;
   frame->REGS.AX = (ax & 0xFF00u) | answer;
 }

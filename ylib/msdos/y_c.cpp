@@ -9,6 +9,7 @@
 #include "pc.h"
 #include "str/y_str.h"
 #include "text/y_text.h"
+#include "ydos.h"
 
 UBYTE *Y_DSEG;
 UWORD Y_MAXDATA = 0x0FFF;
@@ -35,7 +36,7 @@ Y_QNODE *RUNNINGEXIT;
 
 // Segment just past the program's memory, from the program prefix.
 UWORD MEMORYTOP(UWORD psp) {
-  auto *prefix = static_cast<const UBYTE *>(PC_REALPTR(psp, 2, 2));
+  auto *prefix = static_cast<const UBYTE *>(PC_REALPTR(psp, PSP_MEMTOP, 2));
   return static_cast<UWORD>(prefix[0] | (prefix[1] << 8));
 }
 
@@ -56,7 +57,7 @@ bool HEAPFITS(UWORD heapEnd) {
 
 UWORD DOSVERSION() {
   Y_REGS r{};
-  Y_DOSCALL(0x30, r);
+  Y_DOSCALL(DOSFN_VERSION, r);
   return static_cast<UWORD>(r.AX);
 }
 
@@ -91,7 +92,7 @@ void Y_ENTRY(UWORD es) {
   Y_REGS resize{};
   resize.ES = es;
   resize.BX = static_cast<UWORD>((PC_DS() - es) + paras);
-  Y_DOSCALL(0x4A, resize);
+  Y_DOSCALL(DOSFN_RESIZE, resize);
 
   UWORD heapEnd = static_cast<UWORD>(Y_TOP - Y_STACK);
   if (!HEAPFITS(heapEnd))
@@ -113,7 +114,7 @@ void Y_ENTRY(UWORD es) {
 void Y_ABORT(const TEXT *message, INT code) {
   Y_REGS r{};
   r.DX = Y_PTRARG(message);
-  Y_DOSCALL(0x09, r);
+  Y_DOSCALL(DOSFN_DISPLAYSTRING, r);
   Y_EXIT(code);
 }
 
@@ -121,7 +122,7 @@ void Y_EXIT(INT code) {
   Y_DOEXIT();
   Y_REGS r{};
   r.AX = static_cast<UBYTE>(code);
-  Y_DOSCALL(0x4C, r);
+  Y_DOSCALL(DOSFN_TERMINATE, r);
   for (;;) // DOS does not return from function 4Ch
     ;
 }

@@ -7,11 +7,10 @@
 #include "msdos/y_msdos.h"
 #include "str/y_str.h"
 #include "text/y_text.h"
+#include "ydos.h"
 
 namespace {
 
-constexpr UBYTE DOSREAD = 0x3F;  // read from file or device
-constexpr UBYTE DOSWRITE = 0x40; // write to file or device
 constexpr UWORD STDIN = 0;
 constexpr UWORD STDOUT = 1;
 constexpr UINT GETSREAD = Y_GETSBUF - 1; // bytes that one Y_GETS asks for
@@ -26,7 +25,7 @@ const TEXT ERASE[] = "\b \b";
 // DOS took only part of the bytes (standard output on a full disk).
 INT CONOUT(const TEXT *buffer, UINT count) {
   Y_REGS r{};
-  Y_DOSFN(r, DOSWRITE);
+  Y_DOSFN(r, DOSFN_WRITE);
   r.BX = STDOUT;
   r.CX = count;
   r.DX = Y_PTRARG(buffer);
@@ -39,7 +38,7 @@ INT CONOUT(const TEXT *buffer, UINT count) {
 // than asked for, whatever DOS answers). A failed read ends the process.
 UINT CONIN(TEXT *buffer, UINT count) {
   Y_REGS r{};
-  Y_DOSFN(r, DOSREAD);
+  Y_DOSFN(r, DOSFN_READ);
   r.BX = STDIN;
   r.CX = count;
   r.DX = Y_PTRARG(buffer);

@@ -5,6 +5,7 @@
 #include "io/y_io.h"
 #include "mem/y_mem.h"
 #include "pc.h"
+#include "ydos.h"
 
 UBYTE Y_DYPOS;
 
@@ -20,18 +21,6 @@ constexpr UBYTE MONOCHROME = 7; // values of Y_DTYPE
 constexpr UBYTE COLOUR = 3;
 constexpr UBYTE COLUMNS = 80;
 constexpr UBYTE ROWS = 25;
-
-// The BIOS, reached through the gateway Y_INT86: equipment list, video
-// services, and the data area words that describe the adapter.
-constexpr UBYTE EQUIPMENTLIST = 0x11;
-constexpr UBYTE VIDEOBIOS = 0x10;
-constexpr UWORD SETCURSORPOS = 0x0200;
-constexpr UWORD READCURSORPOS = 0x0300;
-constexpr UWORD EQUIP_VIDEOMODE = 0x0030; // initial video mode bits
-constexpr UWORD EQUIP_MONO80 = 0x0030;    // 80x25 monochrome
-constexpr UWORD BDASEG = 0x0040;
-constexpr UWORD BDA_CRTPORT = 0x0063; // word: CRT controller index port
-constexpr UWORD BDA_CRTMODE = 0x0065; // byte: last mode control value
 
 // Style bits of control sub-function 0.
 enum : INT { HIGHLIGHT = 0x01, REVERSE = 0x02, UNDERLINE = 0x04, BLINK = 0x08 };
@@ -164,20 +153,21 @@ const SERVICE SERVICES[] = {
 
 void Y_SCINST() {
   Y_REGS r{};
-  Y_INT86(EQUIPMENTLIST, &r, &r);
+  Y_INT86(INT_EQUIPMENT, &r, &r);
   bool mono = (r.AX & EQUIP_VIDEOMODE) == EQUIP_MONO80;
   Y_DTYPE = mono ? MONOCHROME : COLOUR;
-  Y_RSEG = mono ? 0xB000 : 0xB800;
+  Y_RSEG = mono ? VIDEOSEG_MONO : VIDEOSEG_COLOUR;
 
   r = {};
-  r.AX = READCURSORPOS;
+  r.AX = BIOSVIDEO_READCURSOR << 8;
   r.BX = 0; // display page 0
-  Y_INT86(VIDEOBIOS, &r, &r);
+  Y_INT86(INT_VIDEO, &r, &r);
   Y_DYPOS = static_cast<UBYTE>(r.DX >> 8);
 
-  auto *port = static_cast<const UBYTE *>(PC_REALPTR(BDASEG, BDA_CRTPORT, 2));
+  auto *port =
+      static_cast<const UBYTE *>(PC_REALPTR(BDA_SEGMENT, BDA_CRTPORT, 2));
   CRTPORT = static_cast<UWORD>(port[0] | port[1] << 8);
-  CRTMODE = *static_cast<const UBYTE *>(PC_REALPTR(BDASEG, BDA_CRTMODE));
+  CRTMODE = *static_cast<const UBYTE *>(PC_REALPTR(BDA_SEGMENT, BDA_CRTMODE));
   Y_EOL = 0xFF;
 }
 
@@ -205,10 +195,10 @@ void SCRREMOVE() {
   if (SCRFIRST)
     Y_DYPOS = SCRFIRST->CURY;
   Y_REGS r{};
-  r.AX = SETCURSORPOS;
+  r.AX = BIOSVIDEO_SETCURSOR << 8;
   r.BX = 0;
   r.DX = static_cast<UWORD>(Y_DYPOS << 8);
-  Y_INT86(VIDEOBIOS, &r, &r);
+  Y_INT86(INT_VIDEO, &r, &r);
 }
 
 INT SCRHANDLER(Y_IOCB *record, Y_IOREQ *request) {
