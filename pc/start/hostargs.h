@@ -22,8 +22,10 @@
 //    characters added to its last component when it has none, reaches a host
 //    entry other than the one the word names there on the host (the host
 //    name spelt the same, else the one name that differs from it only in the
-//    case of letters A to Z).
+//    case of letters A to Z), or when the word with that extension names a
+//    host file that DOS knows by another name (its alias, when its 8.3 name
+//    is shared).
 // False with a one-line message in `error` when a word is refused: the file
-// the word names, the one DOS would open, and what to type instead.
+// the word stands for, the one DOS would open, and what to type instead.
 bool HOSTARGS_TAIL(int argc, char **argv, std::string &tail,
                    std::string &error);

@@ -405,27 +405,31 @@ struct ENDROW {
 
 class SetEnd : public Filing, public ::testing::WithParamInterface<ENDROW> {};
 
+// A byte written after the new end lands at the position kept, and a move
+// relative to the position counts from behind that byte: a position left
+// past a cut would leave a hole (a seek to the position would not show it,
+// as a seek stops at the end).
 TEST_P(SetEnd, CutsOrExtendsTheHostFileAndKeepsThePosition) {
   std::string hundred;
   for (int i = 0; i < 100; ++i)
     hundred += static_cast<char>('A' + i % 26);
   write("DATA.BIN", hundred);
   ENDROW row = GetParam();
-  life([row] {
+  LONG grown = std::max(row.LENGTH, row.AFTER + 1);
+  life([row, grown] {
     HANDLE h = OPEN("DATA.BIN", Y_OMWRITE | Y_OMSPARE);
     SEEK(h, Y_SEEKSET, row.FROM);
     EXPECT_EQ(SETEND(h, row.LENGTH), 0);
-    EXPECT_EQ(POSITION(h), row.AFTER);
-    EXPECT_EQ(LENGTH(h), row.LENGTH);
+    EXPECT_EQ(WRITE(h, "!"), 0);
+    EXPECT_EQ(SEEK(h, Y_SEEKCUR, -(row.AFTER + 1)), 0);
+    EXPECT_EQ(LENGTH(h), grown);
     EXPECT_EQ(Y_CLOSE(h), 0);
   });
-  std::string after = read("DATA.BIN");
-  ASSERT_EQ(after.size(), static_cast<std::size_t>(row.LENGTH));
-  std::size_t kept = std::min<std::size_t>(after.size(), 100);
-  EXPECT_EQ(after.substr(0, kept), hundred.substr(0, kept));
-  if (row.LENGTH > 100) {
-    EXPECT_EQ(after.back(), '\x55');
-  }
+  std::string expected = hundred.substr(0, std::min<LONG>(row.LENGTH, 100));
+  if (row.LENGTH > 100)
+    expected += std::string(row.LENGTH - 101, '\0') + '\x55';
+  expected.replace(row.AFTER, 1, "!");
+  EXPECT_EQ(read("DATA.BIN"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

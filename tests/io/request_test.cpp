@@ -79,24 +79,64 @@ INT PIPEHANDLER(Y_IOCB *record, Y_IOREQ *request) {
   }
 }
 
-INT PIPEOPEN(HANDLE *out, const TEXT *, UWORD) {
-  return Y_IOALLOC(out, sizeof(PIPEREC), PIPEHANDLER);
+// The open routine of a test's device: a new record with its handler.
+template <class Record, Y_HANDLER Handler>
+INT NEWRECORD(HANDLE *out, const TEXT *, UWORD) {
+  return Y_IOALLOC(out, sizeof(Record), Handler);
 }
 
-Y_DENT PIPEDEVICE = {nullptr, "PIP", nullptr, nullptr, PIPEOPEN};
+// Installs the device and opens it by its name ("PIP:").
+HANDLE OPENDEVICE(Y_DENT &device, const TEXT *name) {
+  Y_INST(&device);
+  HANDLE h = 0;
+  EXPECT_EQ(Y_OPEN(&h, name, 0), 0);
+  return h;
+}
+
+Y_DENT PIPEDEVICE = {nullptr, "PIP", nullptr, nullptr,
+                     NEWRECORD<PIPEREC, PIPEHANDLER>};
 
 PIPEREC *PIPEOF(HANDLE h) { return Y_IORECORD<PIPEREC>(h); }
 
-HANDLE OPENPIPE() {
-  Y_INST(&PIPEDEVICE);
-  HANDLE h = 0;
-  EXPECT_EQ(Y_OPEN(&h, "PIP:", 0), 0);
-  return h;
-}
+HANDLE OPENPIPE() { return OPENDEVICE(PIPEDEVICE, "PIP:"); }
 
 UWORD CHAINOF(const void *record) {
   return static_cast<const Y_IOCB *>(record)->CHAIN;
 }
+
+// ---- A device that completes late -------------------------------------------
+// Accepts a write and completes it from a hardware interrupt some turns of
+// the wait later; refuses a close, without completing it, while told to.
+
+constexpr INT LATERESULT = Y_EWRITE; // what a write completes with
+int LATECOMPLETIONS;
+
+struct Y_PACKED LATEREC {
+  Y_IOCB IOCB;
+  UWORD KEEPOPEN; // nonzero: a close is refused
+};
+
+INT LATEHANDLER(Y_IOCB *record, Y_IOREQ *request) {
+  if (request->SERVICE == Y_IOWRITE) {
+    INT *status = request->STATUS;
+    PC_RAISE(
+        [status] {
+          ++LATECOMPLETIONS;
+          Y_IODONE(status, LATERESULT);
+        },
+        3);
+    return 0;
+  }
+  if (request->SERVICE == Y_IOCLOSE &&
+      reinterpret_cast<LATEREC *>(record)->KEEPOPEN)
+    return Y_EINUSE;
+  return Y_IOROOT(record, request);
+}
+
+Y_DENT LATEDEVICE = {nullptr, "LAT", nullptr, nullptr,
+                     NEWRECORD<LATEREC, LATEHANDLER>};
+
+HANDLE OPENLATE() { return OPENDEVICE(LATEDEVICE, "LAT:"); }
 
 // ---- Layers -----------------------------------------------------------------
 
@@ -339,6 +379,39 @@ TEST(Waiting, AlwaysWaitsOnceEvenForACompletedStatus) {
     INT status = 0;
     Y_IOSIGNAL();
     Y_WAITSTAT(&status);
+    EXPECT_EQ(IOCOUNT(), 0);
+  });
+}
+
+// The write's completion comes turns after its handler returned, alone or
+// behind a signal of another request that nobody took yet: the call waits
+// for it, returns its result and gives the other signal back.
+TEST(Waiting, ARequestCompletedLateIsWaitedFor) {
+  for (INT others : {0, 1}) {
+    InLife([others] {
+      HANDLE h = OPENLATE();
+      LATECOMPLETIONS = 0;
+      Y_SEMINC(Y_IOSEM, others);
+      EXPECT_EQ(Y_WRITE(h, "x", 1), LATERESULT) << others;
+      EXPECT_EQ(LATECOMPLETIONS, 1) << others;
+      EXPECT_EQ(IOCOUNT(), others);
+    });
+  }
+}
+
+// A close that the device refuses ends nothing: the handle takes requests
+// and a close again.
+TEST(Requests, ARefusedCloseLeavesTheHandleUsable) {
+  InLife([] {
+    INT blocks = Y_ALLCNT();
+    HANDLE h = OPENLATE();
+    auto *late = Y_IORECORD<LATEREC>(h);
+    late->KEEPOPEN = 1;
+    EXPECT_EQ(Y_CLOSE(h), Y_EINUSE);
+    EXPECT_EQ(Y_WRITE(h, "x", 1), LATERESULT);
+    late->KEEPOPEN = 0;
+    EXPECT_EQ(Y_CLOSE(h), 0);
+    EXPECT_EQ(Y_ALLCNT(), blocks);
     EXPECT_EQ(IOCOUNT(), 0);
   });
 }

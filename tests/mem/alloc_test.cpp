@@ -269,6 +269,23 @@ TEST(Realloc, ShrinkingReleasesTailsOfFourBytesOrMore) {
   });
 }
 
+// Asking for the size a block already has moves nothing, so it succeeds
+// where no other block could be had.
+TEST(Realloc, ToItsOwnSizeKeepsTheBlockOnAFullHeap) {
+  INLIFE([] {
+    REGION r = HEAPREGION();
+    void *a = Y_ALLOC(10);
+    ASSERT_NE(Y_ALLOC(UINT(r.TOP - r.BASE - 12 - 2)), nullptr);
+    NUMBER(a);
+    std::vector<BLOCK> before = BLOCKS();
+    for (UINT n : {UINT(10), UINT(9)}) {
+      EXPECT_EQ(Y_REALLOC(a, n), a) << n;
+      EXPECT_EQ(BLOCKS(), before) << n;
+    }
+    EXPECT_EQ(BYTES(a, 10), ONETOTEN);
+  });
+}
+
 // A block of usable length n holding 1, 2, 3, ...
 UBYTE *NUMBERED(UINT n) {
   auto *p = static_cast<UBYTE *>(Y_ALLOC(n));

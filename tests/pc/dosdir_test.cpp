@@ -127,6 +127,7 @@ protected:
     ::chmod((C / "ro.txt").c_str(), 0444);
     Stamp(C / "data.txt", 951825658);    // 2000-02-29 12:00:58
     Stamp(C / "old.txt", 157766400);     // 1975-01-01
+    Stamp(C / "ro.txt", 332516710);      // 1980-07-15 13:45:10
     Stamp(C / "future.txt", 7258118400); // 2200-01-01
   }
 
@@ -150,7 +151,7 @@ TEST_F(DosDir, ListsARootInByteOrderOfTheHostNames) {
       {"FUTURE.TXT", 0x20, DosTime(23, 59, 58), DosDate(2107, 12, 31), 0},
       {"OLD.TXT", 0x20, DosTime(0, 0, 0), DosDate(1980, 1, 1), 0},
       {"PIPE", 0x04, 0, 0, 0},
-      {"RO.TXT", 0x21, 0, 0, 2},
+      {"RO.TXT", 0x21, DosTime(13, 45, 10), DosDate(1980, 7, 15), 2},
       {"SUB", 0x10, 0, 0, 0},
   };
   Life([&] {

@@ -43,6 +43,30 @@ TEST(StandardHandles, AreOpenOnTheHostDescriptorsAtStart) {
   EXPECT_EQ(r.err, "err");
 }
 
+// A standard descriptor that the host left closed gets a stand-in of its
+// own, whichever it is: no file opened later lands behind a standard handle,
+// where what the program writes to that handle would go into it.
+TEST(StandardHandles, EachClosedOneIsReservedOnItsOwn) {
+  const std::vector<int> closedSets[] = {{0}, {1}, {2}, {0, 1, 2}};
+  for (const std::vector<int> &closed : closedSets) {
+    ytest::TempDir dir;
+    ytest::WriteFile(dir / "F", "");
+    ytest::LifeOptions options;
+    options.closed = closed;
+    ytest::LifeResult r = LIVE(
+        [&] {
+          UWORD file = OPENHOST(dir / "F");
+          for (UWORD h = 0; h < 3; ++h)
+            WRITE(h, "lost");
+          EXPECT_TRUE(CLOSE(file).OK);
+        },
+        options);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(ytest::ReadFile(dir / "F"), "")
+        << ::testing::PrintToString(closed) << " closed";
+  }
+}
+
 // Handles 3 (AUX) and 4 (PRN) are open as on DOS, on devices that lose
 // what is written and read nothing; 4400h answers in AX as well as DX.
 TEST(StandardHandles, AuxAndPrnAreOpenAtStart) {

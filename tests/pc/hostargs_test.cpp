@@ -32,6 +32,12 @@ const char *const FILES[] = {
     "pair/q.wk1",
     "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/hhhhhhhh/"
     "x.wk1",
+    // Directory parts of 64 and 65 characters, a backslash at each end.
+    "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/y.wk1",
+    "aaaaaaa/bbbbbbb/ccccccc/ddddddd/eeeeeee/fffffff/ggggggg/hhhhhhh/z.wk1",
+    "trio/data.wk1",
+    "trio/Data.wk1",
+    "trio/DATA.wk1",
 };
 
 // The tree: ROOT (the life's C: unless it runs below), and a directory
@@ -160,6 +166,10 @@ TEST_P(HostWord, ReachesTheFileItNamesOrIsRefused) {
 const std::string DEEP =
     "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/hhhhhhhh/"
     "x.wk1";
+const std::string FULLDEPTH =
+    "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/y.wk1";
+const std::string PASTDEPTH =
+    "aaaaaaa/bbbbbbb/ccccccc/ddddddd/eeeeeee/fffffff/ggggggg/hhhhhhh/z.wk1";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostWord,
@@ -308,6 +318,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "SHEETS/Q3.WK1",
                 ""},
         ArgCase{"a directory too deep for DOS", {DEEP}, "", "D:\\X.WK1", DEEP},
+        ArgCase{
+            "a directory as deep as DOS goes",
+            {FULLDEPTH},
+            "",
+            "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\"
+            "GGGGGGGG\\Y.WK1",
+            FULLDEPTH},
+        ArgCase{"a directory one character too deep for DOS",
+                {PASTDEPTH},
+                "",
+                "D:\\Z.WK1",
+                PASTDEPTH},
         ArgCase{"names that differ in case only",
                 {"pair/q"},
                 "",
@@ -315,6 +337,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 {},
                 {"type @/pair/q.wk1 instead"}},
+        // None of the three is DATA.WK1 to DOS, so DOS finds no such file.
+        ArgCase{"a spelling of none of several names that differ in case",
+                {"dAtA"},
+                "trio",
+                "dAtA",
+                ""},
         ArgCase{"a name DOS would cut to another file",
                 {"quarterly"},
                 "",

@@ -691,6 +691,65 @@ TEST(Mirror, ShowsWhatThePcShows) {
   }
 }
 
+// Each of the PC's sixteen colours as the terminal's own: black as the
+// terminal's background, light grey as its foreground, white in bold, the
+// others by their ANSI numbers (PC brown is ANSI yellow).
+TEST(Mirror, EveryColourIsDrawnAsItself) {
+  enum { BLACK, RED, GREEN, YELLOW, BLUE, MAGENTA, CYAN, WHITE, BRIGHT = 8 };
+  auto fg = [](int colour) {
+    Pen pen;
+    pen.FG = colour;
+    return pen;
+  };
+  auto bg = [](int colour) {
+    Pen pen;
+    pen.BG = colour;
+    return pen;
+  };
+  Pen blackOnBlue = fg(BLACK), lightGrey, white, blackOnGrey;
+  blackOnBlue.BG = BLUE;
+  white.BOLD = true;
+  blackOnGrey.REVERSE = true;
+  const struct {
+    UBYTE attr;
+    Pen pen;
+  } cases[] = {
+      {0x10, blackOnBlue},
+      {0x01, fg(BLUE)},
+      {0x02, fg(GREEN)},
+      {0x03, fg(CYAN)},
+      {0x04, fg(RED)},
+      {0x05, fg(MAGENTA)},
+      {0x06, fg(YELLOW)},
+      {0x07, lightGrey},
+      {0x08, fg(BRIGHT + BLACK)},
+      {0x09, fg(BRIGHT + BLUE)},
+      {0x0A, fg(BRIGHT + GREEN)},
+      {0x0B, fg(BRIGHT + CYAN)},
+      {0x0C, fg(BRIGHT + RED)},
+      {0x0D, fg(BRIGHT + MAGENTA)},
+      {0x0E, fg(BRIGHT + YELLOW)},
+      {0x0F, white},
+      {0x70, blackOnGrey},
+      {0x17, bg(BLUE)},
+      {0x27, bg(GREEN)},
+      {0x37, bg(CYAN)},
+      {0x47, bg(RED)},
+      {0x57, bg(MAGENTA)},
+      {0x67, bg(YELLOW)},
+  };
+  std::vector<Written> runs;
+  for (const auto &c : cases)
+    runs.push_back({0, static_cast<int>(runs.size()), "x", c.attr});
+  Terminal t(24, 80);
+  t.Run([&] { POKE(runs); });
+  for (std::size_t col = 0; col < std::size(cases); ++col) {
+    EXPECT_EQ(t.SCREEN[0][col].GLYPH, "x") << col;
+    EXPECT_TRUE(t.SCREEN[0][col].PEN == cases[col].pen)
+        << "attribute " << std::hex << int(cases[col].attr);
+  }
+}
+
 // ---- Without a terminal ----------------------------------------------------
 void DRAWEVERYTHING() {
   Y_INST(&Y_SCREEN);

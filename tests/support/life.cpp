@@ -37,6 +37,8 @@ void WRITEALL(int fd, const std::string &bytes) {
   ::dup2(in, 0);
   ::dup2(options.stdoutFd >= 0 ? options.stdoutFd : out, 1);
   ::dup2(err, 2);
+  for (int fd : options.closed)
+    ::close(fd);
   if (!options.inheritEnv)
     ::clearenv();
   for (const auto &[name, value] : options.env)

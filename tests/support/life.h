@@ -19,6 +19,7 @@ struct LifeOptions {
   std::string cwd;                        // host directory to run in
   int stdoutFd = -1; // when set (a pseudo-terminal), standard output instead
                      // of the pipe whose bytes `out` collects
+  std::vector<int> closed; // standard descriptors left closed for the loader
 };
 
 struct LifeResult {

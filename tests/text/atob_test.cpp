@@ -106,6 +106,7 @@ const FormatCase DIRECTIVE_LANGUAGE[] = {
     {"%*d", {4, 42}, "  42"},
     {"%5*d", {3, 42}, " 42"},
     {"%+x3d|", {7}, "xx7|"},
+    {"%+x05d", {42}, "xxx42"}, // a fill given wins over the width's 0
     {"%-%3d", {1}, "1%%"},
     {"\\n%d", {1}, "\\n1"},
 };

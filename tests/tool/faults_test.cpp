@@ -63,22 +63,40 @@ struct FaultCase {
   const char *what;
   const char *fault; // YPC_FAULT
   std::string out;
+  long reached; // the record count shown last, where the fault struck; -1: none
 };
 void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.fault; }
 
 class InjectedFault : public ::testing::TestWithParam<FaultCase> {};
 
+// The record count that a screen shows last, -1 for none.
+long LASTCOUNT(const std::string &screen) {
+  std::size_t at = screen.rfind("Record ");
+  return at == screen.npos ? -1 : std::stol(screen.substr(at + 7));
+}
+
 TEST_P(InjectedFault, FailsClearlyAndLosesNothing) {
   const FaultCase &c = GetParam();
   TempDir dir;
   WriteFile(dir / "SHEET.WK1", DAMAGED);
+  const std::string dump = dir / ".screen";
   ktest::KarvoRun run =
-      RunKarvo(dir.path(), {"sheet"}, {{"YPC_FAULT", c.fault}});
+      RunKarvo(dir.path(), {"sheet"},
+               {{"YPC_FAULT", c.fault}, {"YPC_SCREENDUMP", dump}});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, "");
+  EXPECT_EQ(LASTCOUNT(ReadFile(dump)), c.reached);
   EXPECTUNCHANGED(dir / "SHEET.WK1");
 }
+
+// Every record was read: the count shows the end record's number.
+const long SCANNED = 100001;
+// The stand-in reads a host file in blocks of 32 KiB, one host read each,
+// so the nth read is that of the block at (n - 1) x 32 KiB; its first byte
+// lies in the body of this record (BOF, then cells).
+const long TWENTIETHREAD = static_cast<long>(
+    (19 * 0x8000 - ktest::BOF.size()) / ktest::CELL.size() + 1);
 
 const std::string CUT = "Setting the end of file";
 const std::string READ = "Reading from file";
@@ -89,23 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, InjectedFault,
     ::testing::Values(
         FaultCase{"cut on a full disk", "truncate:ENOSPC",
-                  Failed(DISKFULL, CUT)},
+                  Failed(DISKFULL, CUT), SCANNED},
         FaultCase{"cut on a failing disk", "truncate:EIO",
-                  Failed("Write to file failed", CUT)},
+                  Failed("Write to file failed", CUT), SCANNED},
         FaultCase{"cut on a read-only file system", "truncate:EROFS",
-                  Failed("Access to file denied", CUT)},
+                  Failed("Access to file denied", CUT), SCANNED},
         FaultCase{"first read on a full disk", "read:ENOSPC",
-                  Failed(DISKFULL, READ)},
+                  Failed(DISKFULL, READ), -1},
         FaultCase{"first read on a failing disk", "read:EIO",
-                  Failed("Read from file failed", READ)},
+                  Failed("Read from file failed", READ), -1},
         FaultCase{"first read on a read-only file system", "read:EROFS",
-                  Failed("Access to file denied", READ)},
+                  Failed("Access to file denied", READ), -1},
         FaultCase{"a read deep in the scan", "read:EIO:20",
-                  Failed("Read from file failed", READ)},
-        FaultCase{"open on a read-only file system", "open:EROFS", DENIED},
-        FaultCase{"open without permission", "open:EACCES", DENIED},
-        FaultCase{"the second fault of a list", "open:EIO:99;truncate:EIO",
-                  Failed("Write to file failed", CUT)}),
+                  Failed("Read from file failed", READ), TWENTIETHREAD},
+        FaultCase{"open on a read-only file system", "open:EROFS", DENIED, -1},
+        FaultCase{"open without permission", "open:EACCES", DENIED, -1},
+        // The tool opens one file: the list's first fault never strikes.
+        FaultCase{"the second fault of a list", "open:EIO:2;truncate:EIO",
+                  Failed("Write to file failed", CUT), SCANNED}),
     ytest::NameByWhat());
 
 TEST(FaultSetting, MalformedIsRefusedBeforeTheProgramRuns) {
