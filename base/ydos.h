@@ -25,6 +25,7 @@ enum BIOSVIDEO : UBYTE {
 
 // ---- INT 21h functions (AH) -------------------------------------------------
 enum DOSFN : UBYTE {
+  DOSFN_ECHOINPUT = 0x01,     // character input with echo
   DOSFN_CHAROUT = 0x02,       // character output: DL
   DOSFN_DIRECTCONSOLE = 0x06, // direct console input and output
   DOSFN_RAWINPUT = 0x07,      // character input without echo, no ^C check

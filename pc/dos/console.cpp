@@ -1,6 +1,7 @@
-// DOS's console functions over the standard handles: character output
-// (02h), direct console input and output (06h), character input without
-// echo (07h, 08h) and buffered line input (0Ah). Input is read through
+// DOS's console functions over the standard handles: character input with
+// echo (01h), character output (02h), direct console input and output
+// (06h), character input without echo (07h, 08h) and buffered line input
+// (0Ah). Input is read through
 // handle 0 as 3Fh reads it, a byte at a time; output goes through handle 1.
 #include "dos/dos.h"
 
@@ -18,6 +19,13 @@ bool NEXTKEY(UBYTE &key) {
 }
 
 void PUT(UBYTE c) { DOS_STDOUT(&c, 1); }
+
+// Whether DOS shows what it reads: not when standard input is a host
+// terminal, which has shown it.
+bool ECHOES() {
+  const DOS_OPENFILE *in = DOS_FILEOF(STDIN);
+  return !(in && in->INTTY);
+}
 
 // Writes DL to standard output; AL = DL, as DOS leaves it.
 void PUTDL(PC_FRAME *f) {
@@ -103,6 +111,17 @@ void DOS_DIRECTCONSOLE(PC_FRAME *f) {
   DOS_OK(f);
 }
 
+// 01h: AL = the next key, echoed to standard output as 0Ah echoes; Ctrl-Z
+// at the end of the input, not echoed.
+void DOS_KEYECHO(PC_FRAME *f) {
+  UBYTE key = 0;
+  bool got = NEXTKEY(key);
+  if (got && ECHOES())
+    PUT(key);
+  PC_SETLO(f->REGS.AX, got ? key : CTRLZ);
+  DOS_OK(f);
+}
+
 // 07h and 08h: AL = the next key, not echoed; Ctrl-Z at the end of the
 // input.
 void DOS_KEYINPUT(PC_FRAME *f) {
@@ -115,9 +134,8 @@ void DOS_LINEINPUT(PC_FRAME *f) {
   UBYTE *buffer = Y_ARGPTR<UBYTE>(f->REGS.DX);
   if (buffer[LB_ROOM] == 0)
     return DOS_OK(f); // no room even for the CR: nothing is read
-  const DOS_OPENFILE *in = DOS_FILEOF(STDIN);
   LINE line{buffer + LB_TEXT, static_cast<UBYTE>(buffer[LB_ROOM] - 1), 0,
-            !(in && in->INTTY)};
+            ECHOES()};
   READLINE(line);
   buffer[LB_COUNT] = line.COUNT;
   DOS_OK(f);

@@ -1,10 +1,10 @@
 // DOS of the stand-in below its file system: the INT 21h dispatcher and the
-// process functions (dos.cpp), DOS error codes and the one mapping of host
-// errors to them (errors.cpp), critical errors through INT 24h
-// (criterr.cpp), the file handles over host file descriptors (handles.cpp),
-// DOS's buffers (blocks.cpp), the console (console.cpp) and the clock
-// (clock.cpp). The file system (dosfs/) opens host files and devices and
-// installs them here.
+// process functions (dos.cpp), the one mapping of host errors to DOS's error
+// codes (errors.cpp), critical errors through INT 24h (criterr.cpp), the file
+// handles over host file descriptors (handles.cpp), DOS's buffers
+// (blocks.cpp), the console (console.cpp) and the clock (clock.cpp). DOS's
+// numbers are base/ydos.h's. The file system (dosfs/) opens host files and
+// devices and installs them here.
 #pragma once
 
 #include "machine/machine.h"
@@ -25,7 +25,7 @@ void DOS_REPLY(PC_FRAME *f, UWORD dosError);
 // Writes bytes to DOS standard output as the console does (used by 09h).
 void DOS_STDOUT(const void *bytes, std::size_t n);
 
-// ---- Error codes (errors.cpp) ---------------------------------------------
+// ---- Host errors as DOS errors (errors.cpp) ------------------------------
 // What lies beyond the bytes of a host file that DOS shows a program (see
 // DOS_MAXFILE) is out of its reach with this code (access denied).
 constexpr UWORD DOS_ETOOBIG = DOS_EACCES;
@@ -142,15 +142,19 @@ struct DOS_OPENFILE {
   bool PENDINGLF = false;        // console: a cooked read owes the LF of CR LF
 };
 
+// DOS's character devices, which every directory holds by name; NONE is a
+// file.
+enum class DOS_DEVICE { NONE, CON, NUL, PRN, AUX };
+
 // What the file system hands over when it has opened something.
 struct DOS_FILESPEC {
-  DOS_KIND KIND = DOS_HOSTFILE;
-  int FD = -1;                   // host file: an open descriptor
-  UBYTE ACCESS = DOS_READACCESS; // access code, 3Dh AL bits 0-2
-  UBYTE SHARING = 0;             // sharing mode, 3Dh AL bits 4-6
-  UBYTE DRIVE = 2;               // 0 = A
-  std::string PATH;              // host path
-  bool READONLY = false;         // the host file's write bits are all clear
+  DOS_DEVICE DEVICE = DOS_DEVICE::NONE; // a device, or a host file
+  int FD = -1;                          // host file: an open descriptor
+  UBYTE ACCESS = DOS_READACCESS;        // access code, 3Dh AL bits 0-2
+  UBYTE SHARING = 0;                    // sharing mode, 3Dh AL bits 4-6
+  UBYTE DRIVE = 2;                      // 0 = A
+  std::string PATH;                     // host path
+  bool READONLY = false; // the host file's write bits are all clear
 };
 
 // The most handles a process can have (function 67h's limit) and the count
@@ -262,6 +266,7 @@ UWORD DOS_WRITEALL(const DOS_OPENFILE &f, std::size_t count, std::size_t &done,
 }
 
 // ---- Console (console.cpp) -----------------------------------------------
+void DOS_KEYECHO(PC_FRAME *f);       // 01h: AL = the key, echoed
 void DOS_CHAROUT(PC_FRAME *f);       // 02h: DL = character
 void DOS_DIRECTCONSOLE(PC_FRAME *f); // 06h: DL = character, FFh to read one
 void DOS_KEYINPUT(PC_FRAME *f);      // 07h, 08h: AL = the key

@@ -96,6 +96,24 @@ constexpr UWORD NULINFO = DOS_DI_CHARDEV | DOS_DI_DEVICE | DOS_DI_NULDEV;
 constexpr UWORD AUXINFO = CHARINFO;
 constexpr UWORD PRNINFO = CHARINFO | DOS_DI_UNTILBUSY | DOS_DI_OPENCLOSE;
 
+// What each device is, by DOS_DEVICE, opened by name or as a standard
+// handle: CON is the console; NUL, and PRN and AUX (no printer and no
+// serial line stand behind them), discard what is written and read nothing.
+struct DEVICEKIND {
+  DOS_KIND KIND;
+  UWORD INFO;
+};
+const DEVICEKIND DEVICES[] = {
+    /* NONE */ {DOS_HOSTFILE, 0},
+    /* CON */ {DOS_CONSOLE, CONINFO},
+    /* NUL */ {DOS_NUL, NULINFO},
+    /* PRN */ {DOS_NUL, PRNINFO},
+    /* AUX */ {DOS_NUL, AUXINFO},
+};
+const DEVICEKIND &DEVICEOF(DOS_DEVICE device) {
+  return DEVICES[static_cast<int>(device)];
+}
+
 // ---- The tables -------------------------------------------------------------
 std::vector<std::unique_ptr<DOS_OPENFILE>> OPENFILES;
 // The process's handles are the first NHANDLES slots; the slots behind them
@@ -149,14 +167,13 @@ void OPENSTANDARD(int n) {
   PLACE(std::move(f), n);
 }
 
-// Handles 3 and 4: no serial line and no printer stand behind them, so
-// they discard what is written and read nothing, as NUL does.
-void OPENSTANDARDDEVICE(int n, UWORD info) {
+// Handles 3 and 4, on AUX and PRN.
+void OPENSTANDARDDEVICE(int n, DOS_DEVICE device) {
   auto f = std::make_unique<DOS_OPENFILE>();
-  f->KIND = DOS_NUL;
+  f->KIND = DEVICEOF(device).KIND;
   f->ACCESS = DOS_READWRITE;
   f->OWNSFD = false;
-  f->DEVINFO = info;
+  f->DEVINFO = DEVICEOF(device).INFO;
   PLACE(std::move(f), n);
 }
 
@@ -268,13 +285,14 @@ UWORD DOS_NEWHANDLE(const DOS_FILESPEC &spec, UWORD *handle) {
   if (h < 0)
     return DOS_EMFILE;
   auto f = std::make_unique<DOS_OPENFILE>();
-  f->KIND = spec.KIND;
+  f->KIND = DEVICEOF(spec.DEVICE).KIND;
+  f->DEVINFO = DEVICEOF(spec.DEVICE).INFO;
   f->ACCESS = spec.ACCESS;
   f->SHARING = spec.SHARING;
   f->DRIVE = spec.DRIVE;
   f->PATH = spec.PATH;
   f->READONLY = spec.READONLY;
-  switch (spec.KIND) {
+  switch (f->KIND) {
   case DOS_HOSTFILE:
     f->FD = spec.FD;
     if (UWORD error = NEWHOSTFILE(*f))
@@ -285,11 +303,9 @@ UWORD DOS_NEWHANDLE(const DOS_FILESPEC &spec, UWORD *handle) {
     f->OUTFD = 1;
     f->OWNSFD = false;
     f->INTTY = HOST_ISATTY(0);
-    f->DEVINFO = CONINFO;
     break;
   case DOS_NUL:
     f->OWNSFD = false;
-    f->DEVINFO = NULINFO;
     break;
   }
   PLACE(std::move(f), h);
@@ -347,8 +363,8 @@ void DOS_INITHANDLES() {
   NHANDLES = DOS_DEFHANDLES;
   for (int n = 0; n < 3; ++n)
     OPENSTANDARD(n);
-  OPENSTANDARDDEVICE(3, AUXINFO);
-  OPENSTANDARDDEVICE(4, PRNINFO);
+  OPENSTANDARDDEVICE(3, DOS_DEVICE::AUX);
+  OPENSTANDARDDEVICE(4, DOS_DEVICE::PRN);
 }
 
 // Function 09h's text goes through handle 1, wherever it leads.
@@ -469,13 +485,14 @@ void DOS_FORCEHANDLE(PC_FRAME *f) {
   UWORD target = static_cast<UWORD>(f->REGS.CX);
   if (!file || target >= NHANDLES)
     return DOS_FAIL(f, DOS_EHANDLE);
-  if (HANDLES[target] == file)
-    return DOS_OK(f);
-  ++file->REFS;
-  if (DOS_OPENFILE *old = std::exchange(HANDLES[target], file)) {
-    UWORD ignored = 0; // the handle is made whatever its old entry's close
-    CLOSEENTRY(old, ignored);
+  if (HANDLES[target] != file) {
+    ++file->REFS;
+    if (DOS_OPENFILE *old = std::exchange(HANDLES[target], file)) {
+      UWORD ignored = 0; // the handle is made whatever its old entry's close
+      CLOSEENTRY(old, ignored);
+    }
   }
+  f->REGS.AX = target; // the handle made, as DOS answers
   DOS_OK(f);
 }
 

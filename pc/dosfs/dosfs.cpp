@@ -408,6 +408,10 @@ bool DOSFS_ISCURRENTDIR(int drive, const std::vector<std::string> &dirs) {
   return VALIDDRIVE(drive) && DRIVES[drive].CWD == dirs;
 }
 
+bool DOSFS_DIRFITS(const std::vector<std::string> &dirs) {
+  return JOINPARTS(dirs, "\\").size() <= CWDMAX;
+}
+
 // ---- Drives and directories ------------------------------------------------
 
 void DOS_SELECTDRIVE(PC_FRAME *f) { // 0Eh: DL = drive; AL = drive count
@@ -433,7 +437,7 @@ void DOS_CHDIR(PC_FRAME *f) { // 3Bh: DS:DX = path
                 : DIRECTORYAT(path.DRIVE, DOSFS_HOSTPATH(path, path.HOSTNAME));
     path.DIRS.push_back(path.NAME);
   }
-  if (!error && JOINPARTS(path.DIRS, "\\").size() > CWDMAX)
+  if (!error && !DOSFS_DIRFITS(path.DIRS))
     error = DOS_ENOPATH;
   if (!error)
     DRIVES[path.DRIVE].CWD = path.DIRS;

@@ -27,7 +27,6 @@ UBYTE DOSNAME_FOLD(UBYTE c);
 bool DOSNAME_PARSE(std::string_view component, bool wildcards,
                    std::string &name);
 
-enum class DOS_DEVICE { NONE, CON, NUL, PRN, AUX };
 // The device that a DOS name names (CON, NUL, PRN, AUX, with any
 // extension), or NONE.
 DOS_DEVICE DOSNAME_DEVICE(std::string_view name);
@@ -159,6 +158,11 @@ void DOSFS_CHANGED(const std::string &hostdir);
 // Whether the directory `dirs` (DOS names, root first) is the current
 // directory of `drive`.
 bool DOSFS_ISCURRENTDIR(int drive, const std::vector<std::string> &dirs);
+
+// Whether a current directory can hold the directory `dirs` (DOS names,
+// root first): its path below the root has at most 63 characters, what
+// 47h's 64 bytes hold. DOS makes and enters no directory beyond that.
+bool DOSFS_DIRFITS(const std::vector<std::string> &dirs);
 
 // ---- INT 21h functions on drives and directories (dosfs.cpp) --------------
 

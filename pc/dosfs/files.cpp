@@ -4,7 +4,9 @@
 //
 // A path that names a directory by its text alone (a root, a trailing "\",
 // "." or "..") and a device name are no entries that these functions can
-// change: they are refused with error 5, as opening refuses them.
+// change: they are refused with error 5, as opening refuses them, except a
+// root, which 39h refuses with 3 and 3Ah with 16, as DOS does. 4300h reads
+// such a directory's attributes all the same.
 #include "dosfs/dosfs.h"
 
 #include "host/host.h"
@@ -66,13 +68,38 @@ std::vector<std::string> NAMEDDIR(const DOSFS_PATH &path) {
 // ---- 43h --------------------------------------------------------------------
 constexpr UBYTE GETATTRIBUTES = 0x00, SETATTRIBUTES = 0x01;
 
+// The host name of the directory that a path names by its text alone;
+// none for a root, which is never hidden.
+std::string DIRHOSTNAME(const DOSFS_PATH &path) {
+  if (path.DIRS.empty())
+    return "";
+  return path.HOSTDIR.substr(path.HOSTDIR.rfind('/') + 1);
+}
+
+// The attributes of the entry that a path names, or of the directory that
+// it names by its text alone, a root included.
+UWORD ATTRIBUTESOF(const DOSFS_PATH &path, UWORD &attributes) {
+  bool byText = path.NAME.empty();
+  std::string host = path.HOSTDIR;
+  struct stat st {};
+  UWORD error = byText ? DOSFS_STAT(path.DRIVE, host, st)
+                       : EXISTING(path, DOS_ENOFILE, host, st);
+  if (!error)
+    attributes =
+        DOSFS_ATTRIBUTES(byText ? DIRHOSTNAME(path) : path.HOSTNAME, st);
+  return error;
+}
+
 // Read-only is the one attribute that the host keeps, in the write bits:
 // setting it clears them all, clearing it gives the owner write. The
 // others are what the host's entry makes them, so they are taken and left.
 // A directory's write bits are left as they are, as DOS's read-only bit
 // never kept anything out of a directory.
-UWORD SETATTRIBUTESOF(const DOSFS_PATH &path, const std::string &host,
-                      const struct stat &st, UWORD attributes) {
+UWORD SETATTRIBUTESOF(const DOSFS_PATH &path, UWORD attributes) {
+  std::string host;
+  struct stat st {};
+  if (UWORD error = EXISTING(path, DOS_ENOFILE, host, st))
+    return error;
   if (attributes & (DOS_ATTR_VOLUME | DOS_ATTR_DIRECTORY))
     return DOS_EACCES;
   bool readonly = attributes & DOS_ATTR_READONLY;
@@ -127,11 +154,15 @@ UWORD SETFILETIMEOF(const DOS_OPENFILE &file, UWORD time, UWORD date) {
 
 } // namespace
 
-// 39h: 5 when the name is taken, 3 when the path does not lead to a
-// directory or the name is no DOS name.
+// 39h: 5 when the name is taken; 3 for a root, when the path does not lead
+// to a directory, the name is no DOS name or the new directory's path would
+// be longer than a current directory can be.
 void DOS_MKDIR(PC_FRAME *f) {
   DOSFS_PATH path;
   UWORD error = DOSFS_RESOLVE(PATHIN(f->REGS.DX), DOSFS_LAST::NEWFILE, path);
+  std::vector<std::string> made = NAMEDDIR(path);
+  if (!error && (made.empty() || !DOSFS_DIRFITS(made)))
+    error = DOS_ENOPATH;
   if (!error)
     error = FREENAME(path);
   if (!error) {
@@ -141,14 +172,13 @@ void DOS_MKDIR(PC_FRAME *f) {
   DOS_REPLY(f, error);
 }
 
-// 3Ah: 3 when there is no such directory, 16 for the drive's current
-// directory, 5 for a root or a directory that is not empty.
+// 3Ah: 3 when there is no such directory, 16 for a root or the drive's
+// current directory, 5 for a directory that is not empty.
 void DOS_RMDIR(PC_FRAME *f) {
   DOSFS_PATH path;
   UWORD error = DOSFS_RESOLVE(PATHIN(f->REGS.DX), DOSFS_LAST::DIRECTORY, path);
-  if (!error && NAMEDDIR(path).empty())
-    error = DOS_EACCES; // a root
-  else if (!error && DOSFS_ISCURRENTDIR(path.DRIVE, NAMEDDIR(path)))
+  std::vector<std::string> removed = NAMEDDIR(path);
+  if (!error && (removed.empty() || DOSFS_ISCURRENTDIR(path.DRIVE, removed)))
     error = DOS_ECURDIR;
   std::string host;
   struct stat st {};
@@ -174,20 +204,22 @@ void DOS_DELETE(PC_FRAME *f) {
   DOS_REPLY(f, error);
 }
 
-// 43h: AL = 00h: CX = the attributes, as a directory search shows them;
-// AL = 01h: CX = the attributes to set. 2 when there is no such entry.
+// 43h: AL = 00h: CX and AX = the attributes, as a directory search shows
+// them; AL = 01h: CX = the attributes to set. 2 when there is no such
+// entry.
 void DOS_ATTRIBUTES(PC_FRAME *f) {
   UBYTE subfunction = PC_LO(f->REGS.AX);
   if (subfunction != GETATTRIBUTES && subfunction != SETATTRIBUTES)
     return DOS_FAIL(f, DOS_EFUNCTION);
   DOSFS_PATH path;
-  std::string host;
-  struct stat st {};
-  UWORD error = NAMEDFILE(f, path, host, st);
+  UWORD error = DOSFS_RESOLVE(PATHIN(f->REGS.DX), DOSFS_LAST::FILE, path);
+  UWORD attributes = 0;
   if (!error && subfunction == GETATTRIBUTES)
-    f->REGS.CX = DOSFS_ATTRIBUTES(path.HOSTNAME, st);
+    error = ATTRIBUTESOF(path, attributes);
   else if (!error)
-    error = SETATTRIBUTESOF(path, host, st, static_cast<UWORD>(f->REGS.CX));
+    error = SETATTRIBUTESOF(path, static_cast<UWORD>(f->REGS.CX));
+  if (!error && subfunction == GETATTRIBUTES)
+    f->REGS.AX = f->REGS.CX = attributes;
   DOS_REPLY(f, error);
 }
 

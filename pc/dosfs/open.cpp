@@ -37,11 +37,9 @@ void INSTALL(PC_FRAME *f, const DOS_FILESPEC &spec) {
   DOS_OK(f);
 }
 
-// CON is the console; NUL, and PRN and AUX (no printer and no serial line
-// stand behind them), discard what is written and read nothing.
 void OPENDEVICE(PC_FRAME *f, const DOSFS_PATH &path, UBYTE access) {
   DOS_FILESPEC spec;
-  spec.KIND = path.DEVICE == DOS_DEVICE::CON ? DOS_CONSOLE : DOS_NUL;
+  spec.DEVICE = path.DEVICE;
   spec.ACCESS = access;
   spec.DRIVE = static_cast<UBYTE>(path.DRIVE);
   INSTALL(f, spec);
@@ -96,8 +94,8 @@ void OPENHOST(PC_FRAME *f, const DOSFS_PATH &path, UBYTE access, UBYTE sharing,
       HOST_CLOSE(fd);
     return DOS_FAIL(f, error);
   }
-  INSTALL(f, {DOS_HOSTFILE, fd, access, sharing, static_cast<UBYTE>(path.DRIVE),
-              host, readonly});
+  INSTALL(f, {DOS_DEVICE::NONE, fd, access, sharing,
+              static_cast<UBYTE>(path.DRIVE), host, readonly});
 }
 
 // Creates a new host file under the DOS name, upper case.
@@ -112,7 +110,7 @@ void CREATEHOST(PC_FRAME *f, const DOSFS_PATH &path, UWORD attributes) {
   DOSFS_CHANGED(path.HOSTDIR);
   if (error)
     return DOS_FAIL(f, error);
-  INSTALL(f, {DOS_HOSTFILE, fd, DOS_READWRITE, 0,
+  INSTALL(f, {DOS_DEVICE::NONE, fd, DOS_READWRITE, 0,
               static_cast<UBYTE>(path.DRIVE), host, readonly});
 }
 

@@ -381,11 +381,14 @@ void ISREMOVABLE(PC_FRAME *f) {
 
 // 4409h: BL = drive; DX = the attributes of its device: open, close and
 // removable-media calls and 32-bit sector numbers supported, as 440Dh
-// describes it; the remote (12) and substituted (15) bits clear.
+// describes it; the remote (12) and substituted (15) bits clear. AX as
+// MS-DOS leaves it.
 void ISREMOTE(PC_FRAME *f) {
   constexpr UWORD LOCALDISK = 0x0802;
+  constexpr UWORD LOCALANSWER = 0x0300;
   if (DRIVEOFBL(f) < 0)
     return;
+  f->REGS.AX = LOCALANSWER;
   f->REGS.DX = LOCALDISK;
   DOS_OK(f);
 }

@@ -4,11 +4,13 @@
 // list installed. Drive C: is the host directory current when it is built.
 #pragma once
 
+#include "dos/dos.h"
 #include "file/y_file.h"
 #include "io/y_io.h"
 #include "machine/machine.h"
 #include "mem/y_mem.h"
 #include "msdos/y_msdos.h"
+#include "start/start.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@ inline void FUZZ_STARTMACHINE() {
   }
   PC_RESETMEMORY();
   PC_RESETCPU();
+  PC_RESETPORTS();
   DOS_INSTALL();
   Y_DSEG = static_cast<UBYTE *>(PC_REALPTR(PC_DS(), 0, 0x10000));
   Y_POKEW(0, Y_NPTRVALUE);

@@ -118,7 +118,7 @@ TEST_F(CriticalErrors, HandlerGetsTheRegistersDosGivesIt) {
         SEEK(file, 2, 0);
       } else {
         PC_INJECT({PC_OP::WRITE, EIO});
-        WRITE(OPENDEVICE(DOS_CONSOLE), "x");
+        WRITE(OPENDEVICE(DOS_DEVICE::CON), "x");
       }
       EXPECT_EQ(SEEN.CALLS, 1u) << c.VERSION << " " << c.DOES;
       EXPECT_EQ(SEEN.AX, c.AX) << c.VERSION << " " << c.DOES;

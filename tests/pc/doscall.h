@@ -141,9 +141,9 @@ inline UWORD OPENHOST(const std::string &path, UBYTE access = DOS_READWRITE) {
   return INSTALL(spec);
 }
 
-inline UWORD OPENDEVICE(DOS_KIND kind) {
+inline UWORD OPENDEVICE(DOS_DEVICE device) {
   DOS_FILESPEC spec;
-  spec.KIND = kind;
+  spec.DEVICE = device;
   spec.ACCESS = DOS_READWRITE;
   return INSTALL(spec);
 }

@@ -1,5 +1,5 @@
-// DOS's console functions over the standard handles (02h, 06h, 07h, 08h,
-// 0Ah) and its clock (2Ah, 2Ch), seen by a program.
+// DOS's console functions over the standard handles (01h, 02h, 06h, 07h,
+// 08h, 0Ah) and its clock (2Ah, 2Ch), seen by a program.
 #include "doscall.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +79,25 @@ TEST(CharacterInput, ReadsKeysWithoutEcho) {
   EXPECT_EQ(r.out, "");
 }
 
+// 01h reads as 07h does and echoes the key to standard output; at the end
+// of the input it gives Ctrl-Z and shows nothing.
+TEST(CharacterInput, KeyWithEchoShowsTheKey) {
+  struct Case {
+    UWORD AX;
+    UBYTE AL;
+  } cases[] = {{0x0100, 'a'}, {0x0700, 'b'}, {0x0100, '\r'}, {0x0100, 0x1A}};
+  ytest::LifeResult r = ytest::InLife(
+      [&] {
+        for (const Case &c : cases) {
+          Regs out = Call(c.AX);
+          EXPECT_FALSE(out.FLAGS & PC_CF) << c.AX;
+          EXPECT_EQ(out.R.AX, (c.AX & 0xFF00u) | c.AL) << c.AX;
+        }
+      },
+      WITHINPUT("ab\r"));
+  EXPECT_EQ(r.out, "a\r");
+}
+
 // The buffer as 0Ah takes it: its room, then the count and line it fills.
 struct LineBuffer {
   UBYTE BYTES[260];
@@ -145,14 +164,14 @@ TEST(LineInput, ABufferWithNoRoomReadsNothing) {
       WITHINPUT("k"));
 }
 
-// On a host terminal, which shows what is typed itself, DOS echoes nothing,
-// and Enter is one key: CR.
+// On a host terminal, which shows what is typed itself, DOS echoes nothing
+// (0Ah, 01h), and Enter is one key: CR.
 TEST(LineInput, FromATerminal) {
   ytest::LifeResult r = ytest::InLife([] {
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     ::dup2(slave, 0);
-    UWORD con = OPENDEVICE(DOS_CONSOLE);
+    UWORD con = OPENDEVICE(DOS_DEVICE::CON);
     ASSERT_TRUE(INT21(0x46, 0, con, 0).OK); // standard input is the terminal
     auto type = [&](const char *keys) {
       (void)!::write(master, keys, std::strlen(keys));
@@ -167,7 +186,7 @@ TEST(LineInput, FromATerminal) {
     type("k\nq\n");
     EXPECT_EQ(Call(0x0700).R.AX & 0xFF, 'k');
     EXPECT_EQ(Call(0x0700).R.AX & 0xFF, '\r');
-    EXPECT_EQ(Call(0x0700).R.AX & 0xFF, 'q');
+    EXPECT_EQ(Call(0x0100).R.AX & 0xFF, 'q');
   });
   EXPECT_EQ(r.out, "");
 }

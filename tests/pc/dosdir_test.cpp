@@ -449,6 +449,7 @@ TEST_F(DosDir, DriveIoctls) {
           EXPECT_EQ(Ioctl(0x09, c.DRIVE, r), c.TYPE ? 0 : 15) << c.WHAT;
           if (c.TYPE) {
             EXPECT_EQ(r.DX, 0x0802u) << c.WHAT; // local, as 440Dh tells
+            EXPECT_EQ(r.AX, 0x0300u) << c.WHAT; // as MS-DOS leaves it
           }
           EXPECT_EQ(Ioctl(0x08, c.DRIVE, r), c.TYPE ? 0 : 15) << c.WHAT;
           if (c.TYPE) {

@@ -77,16 +77,46 @@ TEST(MakeDirectory, Cases) {
       {"data.txt", 5, nullptr},
       {"SUB", 5, nullptr},
       {"sub\\", 5, nullptr},
-      {"C:\\", 5, nullptr},
+      {"C:\\", 3, nullptr},
+      {"\\", 3, nullptr},
       {"NUL", 5, nullptr},
       {"Q:\\x", 15, nullptr},
   };
   for (const Case &c : cases) {
-    Folder folder([&] { EXPECT_EQ(ByName(0x3900, c.PATH), c.ERROR); });
+    Folder folder(
+        [&] { EXPECT_EQ(ByName(0x3900, c.PATH), c.ERROR) << c.PATH; });
     if (c.MADE) {
       EXPECT_TRUE(fs::is_directory(folder.C / c.MADE)) << c.PATH;
     }
   }
+}
+
+// A directory is made only where a current directory can hold it: its path
+// below the root, in DOS names, at most 63 characters.
+TEST(MakeDirectory, NoLongerPathThanACurrentDirectoryHolds) {
+  struct Case {
+    const char *LAST; // behind 53 characters of directories
+    UWORD ERROR;
+  } cases[] = {
+      {"\\ABCDEFG.I", 0},    // 63 characters
+      {"\\ABCDEFGH.I", 3},   // 64
+      {"\\ABCDEFGH.IJK", 3}, // 66
+      {"\\ABCDEFGHIJ", 0},   // 62: the name is cut to 8
+  };
+  Folder folder([&] {
+    std::string deep;
+    for (char letter = 'A'; letter <= 'F'; ++letter) {
+      deep += (deep.empty() ? "" : "\\") + std::string(8, letter);
+      ASSERT_EQ(ByName(0x3900, deep.c_str()), 0) << deep;
+    }
+    for (const Case &c : cases) {
+      std::string path = "\\" + deep + c.LAST;
+      EXPECT_EQ(ByName(0x3900, path.c_str()), c.ERROR) << c.LAST;
+      if (!c.ERROR) {
+        EXPECT_EQ(ByName(0x3B00, path.c_str()), 0) << c.LAST;
+      }
+    }
+  });
 }
 
 TEST(RemoveDirectory, Cases) {
@@ -100,7 +130,8 @@ TEST(RemoveDirectory, Cases) {
       {nullptr, "sub/../EMPTY", 0, nullptr},
       {"sub", "\\empty", 0, nullptr},
       {nullptr, "sub", 5, "sub"}, // not empty
-      {nullptr, "C:\\", 5, nullptr},
+      {nullptr, "C:\\", 16, nullptr},
+      {nullptr, "\\", 16, nullptr},
       {"empty", "\\empty", 16, "empty"},
       {"empty", ".", 16, "empty"},
       {nullptr, "nosuch", 3, nullptr},
@@ -154,22 +185,20 @@ TEST(Delete, Cases) {
 
 // ---- 43h --------------------------------------------------------------------
 
+// 4300h answers in AX as well as CX; a directory named by its text alone,
+// a root too, shows as the directory.
 TEST(Attributes, GetShowsWhatAListingShows) {
   struct Case {
     const char *PATH;
     UWORD ERROR;
     UWORD CX;
   } cases[] = {
-      {"data.txt", 0, 0x20},
-      {"ro.txt", 0, 0x21},
-      {"sub", 0, 0x10},
-      {"sub\\inner.txt", 0, 0x20},
-      {"LON~KJ64.TEX", 0, 0x20},
-      {"nope.txt", 2, 0},
-      {"nosuch\\x", 3, 0},
-      {"NUL", 5, 0},
-      {"C:\\", 5, 0},
-      {"sub\\", 5, 0},
+      {"data.txt", 0, 0x20},     {"ro.txt", 0, 0x21},
+      {"sub", 0, 0x10},          {"sub\\inner.txt", 0, 0x20},
+      {"LON~KJ64.TEX", 0, 0x20}, {"nope.txt", 2, 0},
+      {"nosuch\\x", 3, 0},       {"NUL", 5, 0},
+      {"C:\\", 0, 0x10},         {"\\", 0, 0x10},
+      {"sub\\", 0, 0x10},        {"sub\\..", 0, 0x10},
   };
   Folder folder([&] {
     for (const Case &c : cases) {
@@ -177,6 +206,7 @@ TEST(Attributes, GetShowsWhatAListingShows) {
       EXPECT_EQ(ByName(r, 0x4300, c.PATH, 0xEEEE), c.ERROR) << c.PATH;
       if (!c.ERROR) {
         EXPECT_EQ(r.CX, c.CX) << c.PATH;
+        EXPECT_EQ(r.AX, c.CX) << c.PATH;
       }
     }
     EXPECT_EQ(ByName(0x4302, "data.txt"), 1);

@@ -377,28 +377,27 @@ TEST_F(DosFs, OnlyRegularFilesOpenWhateverTheirSize) {
 
 // ---- Devices ----------------------------------------------------------------
 
+// Each device opened by name has the device information word that DOS
+// gives it: PRN and AUX those of handles 4 and 3.
 TEST_F(DosFs, DeviceNamesAreDevicesInAnyDirectory) {
-  constexpr UWORD DEVICE = 0x80, NULDEVICE = 0x04, CONSOLE = 0x03;
+  constexpr UWORD CONSOLE = DOS_DI_CONIN | DOS_DI_CONOUT;
   struct Case {
     const char *PATH;
-    UWORD BITS;
+    UWORD INFO;
   } cases[] = {
-      {"NUL", DEVICE | NULDEVICE},
-      {"nul.txt", DEVICE | NULDEVICE},
-      {"sub\\NUL", DEVICE | NULDEVICE},
-      {"C:\\SUB\\nul.dat", DEVICE | NULDEVICE},
-      {"PRN", DEVICE},
-      {"aux.x", DEVICE},
-      {"CON", DEVICE | CONSOLE},
+      {"NUL", 0x8084},      {"nul.txt", 0x8084},
+      {"sub\\NUL", 0x8084}, {"C:\\SUB\\nul.dat", 0x8084},
+      {"PRN", 0xA8C0},      {"aux.x", 0x80C0},
+      {"CON", 0x80D3},
   };
   ytest::LifeResult r = Life([&] {
     for (const Case &c : cases) {
       UWORD h = 0;
       ASSERT_EQ(Open(c.PATH, 2, h), NOERROR) << c.PATH;
-      EXPECT_EQ(DeviceInfo(h) & c.BITS, c.BITS) << c.PATH;
-      EXPECT_EQ(Write(h, c.BITS & CONSOLE ? "on the console" : "lost"),
+      EXPECT_EQ(DeviceInfo(h), c.INFO) << c.PATH;
+      EXPECT_EQ(Write(h, c.INFO & CONSOLE ? "on the console" : "lost"),
                 NOERROR);
-      if (!(c.BITS & CONSOLE)) {
+      if (!(c.INFO & CONSOLE)) {
         EXPECT_EQ(READALL(h), "") << c.PATH;
       }
       Close(h);

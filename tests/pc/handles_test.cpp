@@ -140,7 +140,8 @@ TEST_F(Handles, TableHoldsTwentyUntilFunction67hRaisesIt) {
 }
 
 // 45h gives the lowest free handle on the same open file, 46h makes a given
-// handle one (closing what it had); both share the file pointer.
+// handle one (closing what it had); both share the file pointer and answer
+// the handle in AX.
 TEST_F(Handles, DuplicatedHandlesShareTheOpenFile) {
   std::string path = FILE("0123456789");
   ytest::LifeResult r = LIVE([&] {
@@ -149,13 +150,13 @@ TEST_F(Handles, DuplicatedHandlesShareTheOpenFile) {
       UBYTE FUNCTION;
       UWORD BX, CX;
       UWORD ERROR;
-      UWORD AX; // 45h: the new handle
+      UWORD AX; // the new handle
     } cases[] = {
         {0x45, file, 0, 0, 6}, {0x45, 1, 0, 0, 7},
         {0x45, 30, 0, 6, 0},   {0x45, 8, 0, 6, 0}, // not open
-        {0x46, file, 9, 0, 0}, {0x46, file, file, 0, 0},
+        {0x46, file, 9, 0, 9}, {0x46, file, file, 0, file},
         {0x46, 99, 9, 6, 0},   {0x46, file, DOS_DEFHANDLES, 6, 0},
-        {0x46, 3, 9, 0, 0}, // handle 9 is closed first: AUX now
+        {0x46, 3, 9, 0, 9}, // handle 9 is closed first: AUX now
     };
     for (const Dup &c : cases) {
       Y_REGS regs{};
@@ -163,8 +164,8 @@ TEST_F(Handles, DuplicatedHandlesShareTheOpenFile) {
       regs.BX = c.BX;
       regs.CX = c.CX;
       EXPECT_EQ(CALL(regs), c.ERROR) << int{c.FUNCTION} << " " << c.BX;
-      if (!c.ERROR && c.FUNCTION == 0x45) {
-        EXPECT_EQ(regs.AX, c.AX) << c.BX;
+      if (!c.ERROR) {
+        EXPECT_EQ(regs.AX, c.AX) << int{c.FUNCTION} << " " << c.BX;
       }
     }
     EXPECT_EQ(READTEXT(6, 4), "0123");
@@ -190,7 +191,7 @@ TEST_F(Handles, DuplicatedHandlesShareTheOpenFile) {
 
 TEST(Dispatcher, FunctionsDosLacksFailWithError1) {
   LIVE([] {
-    const UBYTE UNKNOWN[] = {0x01, 0x99, 0xFF};
+    const UBYTE UNKNOWN[] = {0x03, 0x99, 0xFF};
     for (UBYTE function : UNKNOWN) {
       Reply r = INT21(function, 0);
       EXPECT_FALSE(r.OK) << int{function};
@@ -297,7 +298,7 @@ TEST_F(Handles, DeviceInformationTellsFilesFromDevices) {
     EXPECT_EQ(INT21(0x44, 0x00, file).DX, 2);
     EXPECT_EQ(INT21(0x44, 0x01, file, 0, 0x20).AX, DOS_EFUNCTION);
 
-    UWORD con = OPENDEVICE(DOS_CONSOLE);
+    UWORD con = OPENDEVICE(DOS_DEVICE::CON);
     EXPECT_EQ(INT21(0x44, 0x00, con).DX, 0x80D3);
     EXPECT_EQ(INT21(0x44, 0x01, con, 0, 0x0120).AX, DOS_EDATA); // DH not 0
     EXPECT_TRUE(INT21(0x44, 0x01, con, 0, 0x00F3).OK);
@@ -305,7 +306,7 @@ TEST_F(Handles, DeviceInformationTellsFilesFromDevices) {
     EXPECT_EQ(POSITION(SEEK(con, 2, 100)), 0u);
     EXPECT_TRUE(WRITE(con, "on the console").OK);
 
-    UWORD nul = OPENDEVICE(DOS_NUL);
+    UWORD nul = OPENDEVICE(DOS_DEVICE::NUL);
     EXPECT_EQ(INT21(0x44, 0x00, nul).DX, 0x8084);
     EXPECT_EQ(WRITE(nul, "gone").AX, 4);
     EXPECT_EQ(READTEXT(nul, 10), "");
@@ -320,7 +321,7 @@ TEST(Console, CookedTerminalLineEndsWithCrLf) {
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     ::dup2(slave, 0);
-    UWORD con = OPENDEVICE(DOS_CONSOLE);
+    UWORD con = OPENDEVICE(DOS_DEVICE::CON);
     auto type = [&](const char *keys) {
       (void)!::write(master, keys, std::strlen(keys));
     };
