@@ -65,6 +65,10 @@ BY_CI = [
     "cmake --workflow --preset sanitize",
     "tests/valgrind.sh build",
     FUZZ_BUILD,
+    "cmake --workflow --preset web",
+    "npm install --prefix build-web/npm playwright-core@1.66.1",
+    "ctest --preset web",
+    "cmake --build build-web --target bench_web",
 ]
 
 PF = "tests/fixtures/wk1/PF.WK1"

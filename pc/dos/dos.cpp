@@ -116,7 +116,10 @@ void UNKNOWNFUNCTION(PC_FRAME *f) { DOS_FAIL(f, DOS_EFUNCTION); }
 // dispatch needs no test.
 DOS_FUNCTION TABLE[256];
 
-void INT21(PC_FRAME *f) { TABLE[PC_HI(f->REGS.AX)](f); }
+void INT21(PC_FRAME *f) {
+  TIMER_POLL();
+  TABLE[PC_HI(f->REGS.AX)](f);
+}
 
 } // namespace
 

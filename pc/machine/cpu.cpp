@@ -91,6 +91,7 @@ void PC_TIMERIRQ() {
 }
 
 void PC_PAUSE() {
+  TIMER_POLL();
   if (!(PC_FLAGS & PC_IF))
     return;
   for (auto &irq : PENDING)

@@ -41,8 +41,13 @@ inline void PC_SETLO(Y_ARG &r, UBYTE v) { r = (r & 0xFF00u) | v; }
 // A host interval timer on the monotonic clock stands for the PC's timer:
 // its signal (a real-time one, so that SIGALRM stays the program's) marks
 // the timer's interrupt due. TIMER_ARM makes it come once, `ns` from now;
-// host calls that the signal interrupts are restarted.
+// host calls that the signal interrupts are restarted. In a web page, which
+// has no signals, the timer is a deadline that TIMER_POLL compares with the
+// clock (page/clock.cpp): the stand-in polls it at every DOS call and
+// busy-wait turn (where the signal marks the interrupt itself, TIMER_POLL
+// does nothing).
 void TIMER_ARM(long ns);
+void TIMER_POLL();
 
 // ---- Display adapter (video.cpp) -------------------------------------------
 // Screen geometry of the text modes: 80 by 25 cells of character and

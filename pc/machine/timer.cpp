@@ -35,6 +35,8 @@ bool CREATE() {
 
 } // namespace
 
+void TIMER_POLL() {}
+
 void TIMER_ARM(long ns) {
   if (!CREATED && !CREATE())
     return;

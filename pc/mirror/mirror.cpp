@@ -3,7 +3,7 @@
 // y stands on terminal row y + OFFSET; at start the terminal's cursor row is
 // the BIOS cursor row, and the rows above it (cells of PC_KEPTCODE in
 // PC_KEPTATTR) keep what the terminal showed until the program writes there.
-// Frames are drawn by the timer's interrupt, one each FRAMENS while the
+// Frames are drawn by the timer's interrupt, one each MIRROR_FRAMENS while the
 // program runs with interrupts enabled, each as one write of the cells that
 // changed; a whole-screen scroll is followed with
 // the terminal's own scroll so that the lines above move with it.
@@ -21,9 +21,6 @@
 
 namespace {
 
-// The mirror's cadence: the timer comes FRAMENS after each frame it drew,
-// so that a change shows within about that time and frames come no faster.
-constexpr long FRAMENS = 30'000'000;
 constexpr int CELLS = PC_COLUMNS * PC_ROWS;
 constexpr UWORD OFFSCREEN = CELLS; // cursor locations that show no cursor
 
@@ -392,7 +389,7 @@ void MIRROR_START() {
   RAWBLINK = VIDEO_BLINK();
   MIRROR_LOOKS(page, SHOWN);
   PC_BEFOREOUTPUT(BEFOREOUTPUT);
-  TIMER_ARM(FRAMENS);
+  TIMER_ARM(MIRROR_FRAMENS);
 }
 
 // A terminal that takes no more output needs the timer no more.
@@ -401,7 +398,7 @@ void MIRROR_TICK() {
     return;
   FRAME();
   if (MIRROR_TERM.FD >= 0)
-    TIMER_ARM(FRAMENS);
+    TIMER_ARM(MIRROR_FRAMENS);
 }
 
 // The bell rings with the screen as it stands.

@@ -1,6 +1,7 @@
 // The terminal mirror, which shows the screen on the user's terminal when
 // standard output is one: the drawing (mirror.cpp), the looks of cells
-// (looks.cpp) and the terminal it draws on (terminal.cpp).
+// (looks.cpp) and the terminal it draws on (terminal.cpp). The web page's
+// display (page/display.cpp) shows the same looks.
 #pragma once
 
 #include "ytypes.h"
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-// ---- The drawing (mirror.cpp) ---------------------------------------------
+// ---- The drawing (mirror.cpp; in a web page, page/display.cpp) ------------
 struct MIRROR_ORIGIN {
   UBYTE ROW, COLUMN; // where the terminal's cursor stands, on the 80x25 screen
 };
@@ -30,7 +31,10 @@ UWORD MIRROR_TYPEAHEAD(int fd, UBYTE *out, UWORD count);
 // ---- Looks (looks.cpp) ---------------------------------------------------
 // A cell as the terminal shows it: glyph, colours and flags in one word, so
 // that cells that look the same compare equal (a blank's foreground does not
-// show).
+// show). The glyph is bits 0-7; the foreground bits 8-15 and the background
+// bits 16-23, each a colour in the PC's order or 16 for the terminal's own;
+// the flags bits 24-31: 1 bold, 2 underline, 4 blink, 8 reverse. The web
+// page reads frames of them.
 typedef std::uint32_t MIRROR_LOOK;
 constexpr MIRROR_LOOK MIRROR_KEPT = 0xFFFFFFFF;  // the terminal's own text
 constexpr MIRROR_LOOK MIRROR_PLAIN = 0x00101020; // a space, terminal colours
@@ -44,6 +48,10 @@ std::string MIRROR_SGR(MIRROR_LOOK style);
 void MIRROR_BUILDGLYPHS();
 const std::string &MIRROR_GLYPH(UBYTE code); // UTF-8 of a code page 850 code
 const std::string &MIRROR_GLYPHOF(MIRROR_LOOK look);
+
+// The display's cadence: the timer comes this long after each frame drawn,
+// so that a change shows within about that time and frames come no faster.
+constexpr long MIRROR_FRAMENS = 30'000'000;
 
 // ---- The terminal (terminal.cpp) -----------------------------------------
 struct MIRROR_TERMINAL {

@@ -1,0 +1,133 @@
+// The page in headless Chromium, as a person uses it: pick a worksheet,
+// watch the count run on the PC's screen, read the outcome, download the
+// repaired copy. Usage: node chromium_test.js PAGE (FIXTURES in the
+// environment; playwright-core on NODE_PATH).
+'use strict';
+const assert = require('node:assert');
+const { test, before, after } = require('node:test');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { openBrowser, pick, outcome, download } = require('./browser.js');
+const sheets = require('./sheets.js');
+
+const PAGE = pathToFileURL(path.resolve(process.argv[2])).href;
+const MAXBYTES = 256 * 1024 * 1024;
+let browser;
+const requests = []; // whatever the page asked for beyond itself
+
+before(async () => {
+  browser = await openBrowser();
+  browser.context.on('request', (r) => {
+    if (!/^(file|blob|data):/.test(r.url()))
+      requests.push(r.url());
+  });
+});
+after(async () => {
+  await browser.close();
+  assert.deepStrictEqual(requests, [], 'the page reached for the network');
+});
+
+async function freshPage() {
+  const page = await browser.context.newPage();
+  await page.goto(PAGE);
+  return page;
+}
+
+const file = (name, bytes) => ({ name, mimeType: 'application/octet-stream', buffer: bytes });
+
+// A long sheet goes to the page from the disk: the test's own channel to
+// the browser is slow for megabytes.
+const SCRATCH = fs.mkdtempSync(path.join(os.tmpdir(), 'karvo-web-'));
+after(() => fs.rmSync(SCRATCH, { recursive: true }));
+function onDisk(name, bytes) {
+  const where = path.join(SCRATCH, name);
+  fs.writeFileSync(where, bytes);
+  return where;
+}
+
+test('every fixture with garbage behind it is repaired, one after another', async () => {
+  const page = await freshPage();
+  const tail = sheets.garbage(4093, 1992);
+  for (const { name, bytes } of sheets.fixtures()) {
+    await pick(page, file(name, Buffer.concat([bytes, tail])));
+    assert.match(await outcome(page), /^Repaired: 4093 bytes cut/, name);
+    const copy = await download(page);
+    assert.strictEqual(copy.name, name);
+    assert.ok(copy.bytes.equals(bytes), `${name}: the bytes differ`);
+  }
+  await page.close();
+});
+
+// The count on the screen at each look while the run goes on.
+async function watchCounts(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    const counts = [];
+    const look = () => {
+      const m = /Record (\d+)/.exec(document.getElementById('screen').textContent);
+      if (m && Number(m[1]) !== counts[counts.length - 1])
+        counts.push(Number(m[1]));
+      if (document.getElementById('outcome').textContent.startsWith('Repairing'))
+        setTimeout(look, 5);
+      else
+        resolve(counts);
+    };
+    look();
+  }));
+}
+
+test('a sheet of 2,000,000 records: the count runs, the copy is cut', async () => {
+  const RECORDS = 2000000;
+  const sheet = sheets.longSheet(RECORDS);
+  const page = await freshPage();
+  await pick(page, onDisk('LONG.WK1', sheet));
+  const counts = await watchCounts(page);
+  assert.match(await outcome(page), /^Repaired: 4 bytes cut/);
+  assert.ok(counts.length >= 3, `counts seen: ${counts}`);
+  for (let i = 1; i < counts.length; ++i)
+    assert.ok(counts[i] > counts[i - 1], `the count grows: ${counts}`);
+  assert.strictEqual(counts[counts.length - 1], RECORDS - 1);
+  assert.match(await page.textContent('#screen'), /^Karvo V1\.00F \(09\/06\/92\) Copyright/);
+  const copy = await download(page);
+  assert.ok(copy.bytes.equals(sheet.subarray(0, sheet.length - 4)));
+  await page.close();
+});
+
+test('a failure shows karvo\'s lines and exit code and offers no file', async () => {
+  const page = await freshPage();
+  for (const c of sheets.FAILURES) {
+    await pick(page, file('BAD.WK1', c.bytes));
+    const text = await outcome(page);
+    assert.ok(text.includes(c.out.filter((l) => l).join('\n')), `${c.what}: ${text}`);
+    assert.match(text, /exit code 1; BAD\.WK1 was not changed/, c.what);
+    assert.ok(await page.isHidden('#download'), c.what);
+  }
+  await page.close();
+});
+
+test('a file beyond the limit is refused before it is read', async () => {
+  const big = onDisk('HUGE.WK1', '');
+  fs.truncateSync(big, MAXBYTES + 1); // sparse: nothing is written
+  const page = await freshPage();
+  await pick(page, big);
+  assert.strictEqual(await page.textContent('#outcome'),
+    `HUGE.WK1 has ${MAXBYTES + 1} bytes: this page takes worksheets of at most ` +
+    `${MAXBYTES} bytes. Nothing was read.`);
+  assert.ok(await page.isHidden('#download'));
+  await page.close();
+});
+
+test('a run can be cancelled, and the next file runs afresh', async () => {
+  const page = await freshPage();
+  await pick(page, onDisk('LONG.WK1', sheets.longSheet(2000000)));
+  await page.waitForFunction(() => /Record \d+/.test(document.getElementById('screen').textContent));
+  await page.click('#cancel');
+  assert.strictEqual(await page.textContent('#outcome'), 'Cancelled: nothing was changed.');
+  assert.ok(await page.isHidden('#download'));
+  const sheet = Buffer.concat([sheets.BOF, sheets.CELL, sheets.END, Buffer.from('xy')]);
+  await pick(page, file('SMALL.WK1', sheet));
+  assert.match(await outcome(page), /^Repaired: 2 bytes cut/);
+  assert.match(await page.textContent('#screen'), /Record 2\s*$/m);
+  await page.close();
+});
