@@ -25,7 +25,7 @@ endfunction()
 ylib_install_headers(base ytypes.h)
 ylib_install_headers(ylib yrecords.h env/y_env.h file/y_file.h io/y_io.h
                      mem/y_mem.h msdos/y_msdos.h screen/y_screen.h str/y_str.h
-                     text/y_text.h)
+                     text/y_fmtcheck.h text/y_text.h)
 ylib_install_headers(pc pc.h)
 
 # Ylib::ylib, what a program links: a target of its own, as the tests bring

@@ -51,7 +51,7 @@ TEXT FILENAME[128];
 }
 
 // Formats a text of at most 80 bytes and shows it on the screen.
-template <class... A> void PRNTF(const TEXT *FMT, A... args) {
+template <class... A> void PRNTF(Y_FMT<A...> FMT, A... args) {
   TEXT ABUF[80];
   INT L = Y_FORMAT(ABUF, FMT, args...);
   Y_WRITE(WINHANDLE, ABUF, L);

@@ -257,9 +257,11 @@ TEST(Atos, EmptyFormatWritesOnlyTheTerminator) {
   EXPECT_EQ(out[1], UNTOUCHED);
 }
 
+// A format known only at run time is not checked: the words it lacks read
+// as 0.
 TEST(Atos, DirectivesBeyondTheArgumentsReadZero) {
   TEXT out[16];
-  EXPECT_EQ(Y_ATOS(out, "%d%d%d%s.", INT(3)), 4);
+  EXPECT_EQ(Y_ATOS(out, Y_RUNTIME("%d%d%d%s."), INT(3)), 4);
   EXPECT_EQ(std::string(out), "300.");
 }
 
@@ -267,6 +269,50 @@ TEST(Atos, LongArgumentsTakeTwoWords) {
   TEXT out[32];
   Y_ATOS(out, "%D %d", Y_L(-100000), INT(9));
   EXPECT_EQ(std::string(out), "-100000 9");
+}
+
+// Every directive letter, flag and "*" compiles with the argument it takes
+// (a character or a 16-bit value for a word, Y_L/Y_UL for a 32-bit value, a
+// string pointer or null for a string), and the checked call formats it.
+TEST(Atos, CheckedFormatsTakeEveryDirectiveWithItsArgument) {
+  const UBYTE bytes[] = {'u', 'b', 0};
+  struct ROW {
+    std::string output;
+    std::string formatted;
+  };
+  TEXT o[40];
+  const ROW rows[] = {
+      {"-5", (Y_ATOS(o, "%d", INT(-5)), o)},
+      {"-100000", (Y_ATOS(o, "%D", Y_L(-100000)), o)},
+      {"65535", (Y_ATOS(o, "%u", UINT(65535)), o)},
+      {"70000", (Y_ATOS(o, "%U", Y_UL(70000)), o)},
+      {"BEEF", (Y_ATOS(o, "%x", UINT(0xBEEF)), o)},
+      {"DEADBEEF", (Y_ATOS(o, "%X", Y_UL(0xDEADBEEF)), o)},
+      {"10", (Y_ATOS(o, "%o", UINT(8)), o)},
+      {"20", (Y_ATOS(o, "%O", Y_UL(16)), o)},
+      {"101", (Y_ATOS(o, "%b", UINT(5)), o)},
+      {"110", (Y_ATOS(o, "%B", Y_UL(6)), o)},
+      {"z", (Y_ATOS(o, "%c", TEXT('z')), o)},
+      {"A", (Y_ATOS(o, "%C", Y_UL('A')), o)},
+      {"ab", (Y_ATOS(o, "%s", "ab"), o)},
+      {"ub", (Y_ATOS(o, "%S", bytes), o)},
+      {"", (Y_ATOS(o, "%f%F"), o)},
+      {"BA", (Y_ATOS(o, "%w", UINT(0x4142)), o)},
+      {"DCBA", (Y_ATOS(o, "%W", Y_UL(0x41424344)), o)},
+      {"AB", (Y_ATOS(o, "%m", UINT(0x4142)), o)},
+      {"ABCD", (Y_ATOS(o, "%M", Y_UL(0x41424344)), o)},
+      {"%|%q|%Q", (Y_ATOS(o, "%%|%q|%lq"), o)},
+      {"-2 1F", (Y_ATOS(o, "%ld %Lx", Y_L(-2), Y_UL(0x1F)), o)},
+      {"ab....", (Y_ATOS(o, "%-*6s", TEXT('.'), "ab"), o)},
+      {"  42|x..", (Y_ATOS(o, "%*d|%-.*c", INT(4), INT(42), UINT(3), 'x'), o)},
+      {"A|65", (Y_ATOS(o, "%c|%d", INT(65), TEXT('A')), o)},
+      {"[]", (Y_ATOS(o, "[%s]", nullptr), o)},
+      {"% d", (Y_ATOS(o, "% d"), o)},
+      {"1%%", (Y_ATOS(o, "%-%3d", INT(1)), o)},
+      {"%32768d", (Y_ATOS(o, "%32768d"), o)},
+  };
+  for (const ROW &row : rows)
+    EXPECT_EQ(row.formatted, row.output);
 }
 
 // The array's size is the bound: the text is cut there, nothing is written

@@ -30,9 +30,9 @@ INT Y_PUTCH(INT c);
 INT Y_VPRINT(const TEXT *format, const Y_ARG *args, std::size_t count);
 // Formats as Y_ATOS does and writes the text without an end of line; a text
 // longer than 256 bytes is cut.
-template <class... A> INT Y_PRINT(const TEXT *format, A... args) {
+template <class... A> INT Y_PRINT(Y_FMT<A...> format, A... args) {
   ywords::List<A...> words(args...);
-  return Y_VPRINT(format, words.words(), Y_NWORDS<A...>);
+  return Y_VPRINT(format.STRING, words.words(), Y_NWORDS<A...>);
 }
 
 // Reads one line as DOS delivers it (at most 257 bytes) into a buffer of

@@ -150,6 +150,16 @@ constexpr auto DIRECTIVEOF = [] {
   return table;
 }();
 
+// Typed calls check their formats against their arguments when compiled,
+// by what each letter takes: the same words as here, for every character.
+static_assert([] {
+  for (std::size_t c = 0; c < DIRECTIVEOF.size(); ++c)
+    if (DIRECTIVEOF[c].WORDS !=
+        yformat::WORDSOF(yformat::TAKESOF(static_cast<TEXT>(c))))
+      return false;
+  return true;
+}());
+
 // The flag characters, each at the index of the alignment code it selects.
 constexpr TEXT FLAGS[] = "-+=";
 static_assert(Y_LEFT == 0 && Y_RIGHT == 1 && Y_CENTRE == 2);

@@ -2,6 +2,7 @@
 // formatter with its own directive language.
 #pragma once
 
+#include "text/y_fmtcheck.h"
 #include "ytypes.h"
 
 #include <cstddef>
@@ -73,26 +74,26 @@ constexpr std::size_t Y_NWORDS = (std::size_t{0} + ... + ywords::words<A>());
 
 // As Y_ATOB with the arguments given in the call, then a terminator; the
 // count does not include the terminator.
-template <class... A> INT Y_ATOS(TEXT *out, const TEXT *format, A... args) {
+template <class... A> INT Y_ATOS(TEXT *out, Y_FMT<A...> format, A... args) {
   ywords::List<A...> words(args...);
-  return Y_VATOS(out, format, words.words(), Y_NWORDS<A...>);
+  return Y_VATOS(out, format.STRING, words.words(), Y_NWORDS<A...>);
 }
 
 // As Y_ATOB with the arguments given in the call, into the array `out`,
 // whose size bounds the text (a longer one is cut there); no terminator.
 // Returns the count of bytes written.
 template <std::size_t N, class... A>
-INT Y_FORMAT(TEXT (&out)[N], const TEXT *format, A... args) {
+INT Y_FORMAT(TEXT (&out)[N], Y_FMT<A...> format, A... args) {
   static_assert(N <= 0x7FFF, "the count of a formatted text is an INT");
   ywords::List<A...> words(args...);
   return static_cast<INT>(
-      Y_ATOBN(out, N, format, words.words(), Y_NWORDS<A...>));
+      Y_ATOBN(out, N, format.STRING, words.words(), Y_NWORDS<A...>));
 }
 
 // Formats one line of at most 255 characters (a longer text is cut) and
 // writes it with its end of line to standard output; 0 or the negative
 // error code of the write.
-template <class... A> INT Y_PRINTF(const TEXT *format, A... args) {
+template <class... A> INT Y_PRINTF(Y_FMT<A...> format, A... args) {
   ywords::List<A...> words(args...);
-  return Y_VPRINTF(format, words.words(), Y_NWORDS<A...>);
+  return Y_VPRINTF(format.STRING, words.words(), Y_NWORDS<A...>);
 }
