@@ -131,3 +131,53 @@ test('a run can be cancelled, and the next file runs afresh', async () => {
   assert.match(await page.textContent('#screen'), /Record 2\s*$/m);
   await page.close();
 });
+
+// A look word as the display computes it: glyph, foreground, background
+// (16: the display's own colour) and flags (1 bold, 2 underline, 4 blink,
+// 8 reverse).
+const look = (glyph, fg, bg, flags) => (glyph | fg << 8 | bg << 16 | flags << 24) >>> 0;
+
+test('the page draws each look in its colours and flags, and the cursor', async () => {
+  const page = await freshPage();
+  const cases = [
+    { what: 'the own colours', look: look(0x41, 16, 16, 0), color: 'rgb(170, 170, 170)', background: 'rgb(0, 0, 0)', classes: '' },
+    { what: 'bold in the own colour is white', look: look(0x41, 16, 16, 1), color: 'rgb(255, 255, 255)', background: 'rgb(0, 0, 0)', classes: 'b' },
+    { what: 'blue on red', look: look(0x41, 1, 4, 0), color: 'rgb(0, 0, 170)', background: 'rgb(170, 0, 0)', classes: '' },
+    { what: 'reverse', look: look(0x41, 16, 16, 8), color: 'rgb(0, 0, 0)', background: 'rgb(170, 170, 170)', classes: '' },
+    { what: 'blinking yellow', look: look(0x41, 14, 16, 4), color: 'rgb(255, 255, 85)', background: 'rgb(0, 0, 0)', classes: 'k' },
+    { what: 'underlined', look: look(0x41, 16, 16, 2), color: 'rgb(170, 170, 170)', background: 'rgb(0, 0, 0)', classes: 'u' },
+  ];
+  const CURSOR = 2 * 80 + 5;
+  const drawn = await page.evaluate(([looks, cursor]) => {
+    glyphs = Array.from({ length: 256 }, (_, c) => String.fromCharCode(c));
+    const frame = new Uint32Array(2000).fill(0x00101020); // blanks
+    looks.forEach((l, row) => { frame[row * 80] = l; });
+    drawFrame(frame, cursor);
+    for (const blinking of document.getAnimations()) { // as at its start
+      blinking.pause();
+      blinking.currentTime = 0;
+    }
+    // Each cell's span, by walking the rows' spans.
+    const spanOf = [];
+    for (const span of document.querySelectorAll('#screen span'))
+      for (const _ of span.textContent)
+        spanOf.push(span);
+    const styleAt = (cell) => {
+      const cs = getComputedStyle(spanOf[cell]);
+      return { color: cs.color, background: cs.backgroundColor,
+               classes: spanOf[cell].className };
+    };
+    const cursorSpan = document.querySelector('#screen [data-cursor]');
+    return {
+      styles: looks.map((_, row) => styleAt(row * 80)),
+      cells: spanOf.length,
+      cursorCell: spanOf.indexOf(cursorSpan),
+      cursorCells: cursorSpan.textContent.length,
+    };
+  }, [cases.map((c) => c.look), CURSOR]);
+  cases.forEach((c, i) => assert.deepStrictEqual(drawn.styles[i],
+    { color: c.color, background: c.background, classes: c.classes }, c.what));
+  assert.strictEqual(drawn.cells, 2000);
+  assert.deepStrictEqual([drawn.cursorCell, drawn.cursorCells], [CURSOR, 1]);
+  await page.close();
+});
