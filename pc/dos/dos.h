@@ -22,9 +22,6 @@ void DOS_FAIL(PC_FRAME *f, UWORD dosError);
 // DOS_OK when `dosError` is 0, else DOS_FAIL.
 void DOS_REPLY(PC_FRAME *f, UWORD dosError);
 
-// Writes bytes to DOS standard output as the console does (used by 09h).
-void DOS_STDOUT(const void *bytes, std::size_t n);
-
 // ---- Host errors as DOS errors (errors.cpp) ------------------------------
 // What lies beyond the bytes of a host file that DOS shows a program (see
 // DOS_MAXFILE) is out of its reach with this code (access denied).
@@ -211,6 +208,9 @@ void DOS_DUPHANDLE(PC_FRAME *f);   // 45h: BX; AX = the new handle
 void DOS_FORCEHANDLE(PC_FRAME *f); // 46h: BX, CX = the handle to make
 void DOS_SETHANDLES(PC_FRAME *f);  // 67h: BX = handle count
 void DOS_DISKRESET(PC_FRAME *f);   // 0Dh: every open host file to its disk
+
+// Writes bytes to DOS standard output as the console does (used by 09h).
+void DOS_STDOUT(const void *bytes, std::size_t n);
 
 // Function 44h dispatches by AL; this module has 00h and 01h (on the handle
 // in BX). Others add theirs (09h, 0Dh, 0Eh ...) when DOS is installed.

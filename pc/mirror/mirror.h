@@ -22,11 +22,6 @@ void MIRROR_START();
 void MIRROR_BELL();
 // The timer's turn: draws what changed and sets the timer for the next.
 void MIRROR_TICK();
-// Keys typed while the mirror asked the terminal where its cursor stands
-// that could not be put back into the terminal's input: the first `count`
-// of them for a console read from host descriptor `fd` when that is the
-// same terminal, their count returned; 0 when there are none.
-UWORD MIRROR_TYPEAHEAD(int fd, UBYTE *out, UWORD count);
 
 // ---- Looks (looks.cpp) ---------------------------------------------------
 // A cell as the terminal shows it: glyph, colours and flags in one word, so
@@ -75,3 +70,8 @@ bool MIRROR_QUERYCURSOR(int &row, int &column);
 // The bytes that put the terminal right (colours, cursor, place) should the
 // process end by a signal from now on.
 void MIRROR_SETRESTORE(const std::string &bytes);
+// Keys typed while the mirror asked the terminal where its cursor stands
+// that could not be put back into the terminal's input: the first `count`
+// of them for a console read from host descriptor `fd` when that is the
+// same terminal, their count returned; 0 when there are none.
+UWORD MIRROR_TYPEAHEAD(int fd, UBYTE *out, UWORD count);
