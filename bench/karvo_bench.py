@@ -6,8 +6,12 @@ labels and formulas, behind the header records a spreadsheet writes) with
 garbage behind its end record, repairs a fresh copy with each program, checks
 that both cut the file at the same place, and prints the times per record,
 their ratio and karvo's peak memory. Each program runs seven times, in turns
-with the other, each time on a fresh copy; the best time of each counts. With --terminal karvo also runs on a
-pseudo-terminal, so that its screen is mirrored as on a user's terminal.
+with the other, each time on a fresh copy; the best time of each counts.
+With --empty, karvo's whole run on a small real worksheet is also timed
+against that program (one that does nothing), which measures what karvo's
+start-up and exit cost beyond an ordinary program's. With --terminal karvo
+also runs on a pseudo-terminal, so that its screen is mirrored as on a
+user's terminal.
 """
 
 import argparse
@@ -29,8 +33,12 @@ import time
 COLUMNS = 256
 ROWS = 8192
 TAILBYTES = 64 * 1024
-TARGETRATIO = 20
-TARGETKB = 4 * 1024
+TARGETRATIO = 12.5
+TARGETKB = 2200
+SMALLSHEET = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                          "..", "tests", "fixtures", "wk1", "PF.WK1")
+SMALLRUNS = 301
+TARGETSTART = 1.05
 TIMEPROGRAM = "/usr/bin/time"
 
 INTEGER, NUMBER, LABEL, FORMULA = 13, 14, 15, 16
@@ -165,6 +173,45 @@ def best_times(programs, original, work, repeats):
     return best, paths
 
 
+def spawn_ns(argv, cwd):
+    """A short program's whole run, from its start to its end, in ns: it is
+    spawned without a shell or Python's subprocess machinery, which would
+    cost as much as the run itself."""
+    null = os.open(os.devnull, os.O_RDWR)
+    here = os.getcwd()
+    os.chdir(cwd)
+    try:
+        start = time.perf_counter_ns()
+        pid = os.posix_spawn(argv[0], argv, os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, null, 0),
+                                           (os.POSIX_SPAWN_DUP2, null, 1)])
+        _, status = os.waitpid(pid, 0)
+        elapsed = time.perf_counter_ns() - start
+    finally:
+        os.chdir(here)
+        os.close(null)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("%s failed on the small worksheet" % argv[0])
+    return elapsed
+
+
+def small_sheet_times(karvo, empty, work):
+    """The median whole run of karvo on a small real worksheet (one that
+    needs no repair, so that every run does the same) and of the empty
+    program, run in turns."""
+    directory = os.path.join(work, "small")
+    os.makedirs(directory, exist_ok=True)
+    shutil.copyfile(SMALLSHEET, os.path.join(directory, "SMALL.WK1"))
+    times = {"karvo": [], "empty": []}
+    for _ in range(SMALLRUNS):
+        times["karvo"].append(spawn_ns([karvo, "SMALL"], directory))
+        times["empty"].append(spawn_ns([empty], directory))
+    if os.path.getsize(os.path.join(directory, "SMALL.WK1")) != \
+            os.path.getsize(SMALLSHEET):
+        sys.exit("karvo cut the small worksheet, which needs no repair")
+    return {name: sorted(t)[len(t) // 2] for name, t in times.items()}
+
+
 class Terminal:
     """A pseudo-terminal that answers cursor queries and swallows output."""
 
@@ -214,6 +261,8 @@ def main():
     parser.add_argument("--rows", type=int, default=ROWS)
     parser.add_argument("--repeat", type=int, default=7,
                         help="runs of each program; the best counts")
+    parser.add_argument("--empty", help="a program that does nothing, to "
+                        "time karvo's whole run on a small worksheet against")
     parser.add_argument("--terminal", action="store_true",
                         help="also time karvo on a pseudo-terminal")
     args = parser.parse_args()
@@ -251,12 +300,21 @@ def main():
     ratio = karvo_s / scan_s
     print("minscan: %8.3f s %8.1f ns/record" % (scan_s, ns(scan_s)))
     print("karvo:   %8.3f s %8.1f ns/record" % (karvo_s, ns(karvo_s)))
-    print("ratio:   %8.1f     (target: within %d) %s"
+    print("ratio:   %8.1f     (target: within %.1f) %s"
           % (ratio, TARGETRATIO, "met" if ratio <= TARGETRATIO else "MISSED"))
     print("karvo peak memory: %d KB on this sheet, %d KB on a sheet of 100 "
-          "records (%s; target: under %d KB) %s"
+          "records (%s; target: at most %d KB) %s"
           % (karvo_kb, tiny_kb, how, TARGETKB,
-             "met" if max(karvo_kb, tiny_kb) < TARGETKB else "MISSED"))
+             "met" if max(karvo_kb, tiny_kb) <= TARGETKB else "MISSED"))
+
+    if args.empty:
+        small = small_sheet_times(karvo, os.path.abspath(args.empty), work)
+        start = small["karvo"] / small["empty"]
+        print("small worksheet (%s, %d runs each, medians): karvo %.3f ms, "
+              "empty program %.3f ms, ratio %.2f (target: within %.2f) %s"
+              % (os.path.basename(SMALLSHEET), SMALLRUNS, small["karvo"] / 1e6,
+                 small["empty"] / 1e6, start, TARGETSTART,
+                 "met" if start <= TARGETSTART else "MISSED"))
 
     if args.terminal:
         term = Terminal()

@@ -35,10 +35,16 @@ target_link_libraries(ylib_program INTERFACE pc_main ylib pc)
 target_compile_features(ylib_program INTERFACE cxx_std_20)
 # TEXT is plain char and unsigned (ytypes.h asserts it).
 target_compile_options(ylib_program INTERFACE -funsigned-char)
+# A program carries the C++ runtime inside it: a small DOS program's whole
+# run would otherwise be mostly the dynamic loader binding it to the shared
+# one. The sanitizers' own runtimes bring the shared one into every process,
+# so their builds keep it, rather than run two copies side by side.
 if(YLIB_SANITIZE)
   target_compile_options(ylib_program INTERFACE -fsanitize=address,undefined
                          -fno-omit-frame-pointer)
   target_link_options(ylib_program INTERFACE -fsanitize=address,undefined)
+elseif(NOT YLIB_FUZZ)
+  target_link_options(ylib_program INTERFACE -static-libstdc++ -static-libgcc)
 endif()
 set_target_properties(ylib_program PROPERTIES EXPORT_NAME ylib)
 set_target_properties(ylib PROPERTIES EXPORT_NAME library)

@@ -4,7 +4,6 @@
 #include "dos/dos.h"
 
 #include "host/host.h"
-#include "ymove.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,9 +23,10 @@ namespace {
 // ---- Buffers ----------------------------------------------------------------
 // A pool of blocks shared by all files, as DOS's BUFFERS are: file data is
 // read a block at a time, and writes go through to the host at once, so a
-// block never holds anything the host file does not.
+// block never holds anything the host file does not. A sequential read
+// needs one block, a record across a block's end two.
 constexpr std::size_t BLOCKSIZE = 0x8000;
-constexpr unsigned BLOCKS = 8;
+constexpr unsigned BLOCKS = 2;
 
 struct BLOCK {
   DOS_FILEDATA *FILE = nullptr; // null: free
@@ -137,7 +137,7 @@ BLOCK *LOADBLOCK(const DOS_OPENFILE &f, unsigned long long base,
     b = &VICTIM();
     b->FILE = nullptr;
     if (!b->BYTES)
-      b->BYTES = std::make_unique<UBYTE[]>(BLOCKSIZE);
+      b->BYTES = std::make_unique_for_overwrite<UBYTE[]>(BLOCKSIZE);
     outcome = DOS_PERFORM(DOS_DATAERROR(f, false), [&] {
       return static_cast<long long>(HOST_PREAD(f.FD, b->BYTES.get(),
                                                SHOWNBYTES(base, BLOCKSIZE),

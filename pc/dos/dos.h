@@ -10,8 +10,11 @@
 #include "machine/machine.h"
 #include "start/start.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 // ---- The dispatcher and the process functions (dos.cpp) -------------------
@@ -235,6 +238,31 @@ UWORD DOS_SETFILEEND(DOS_OPENFILE &f);
 // gets, when it is a host file open for reading and they all lie in the
 // block of the last read; else null.
 const UBYTE *DOS_INLASTBLOCK(const DOS_OPENFILE *f, UWORD count);
+
+// Copies the `count` bytes of a read from DOS's buffers to the program's
+// (the two never overlap), touching nothing before `to` or from
+// `to + count` on. A record's length changes from one read to the next, so
+// the lengths that records have take paths that do not branch on the
+// length within them: 8 to 32 bytes go as four 8-byte pieces at
+// min(8k, count - 8), 4 to 7 as two 4-byte ones at 0 and count - 4; the
+// pieces cover the bytes and overlap where there are fewer.
+inline void DOS_COPYREAD(UBYTE *to, const UBYTE *from, UWORD count) {
+  const std::size_t n = count;
+  auto pieces = [&](auto word, std::size_t times) {
+    const std::size_t last = n - sizeof word;
+    for (std::size_t k = 0; k < times; ++k) {
+      std::size_t at = std::min(k * sizeof word, last);
+      std::memcpy(&word, from + at, sizeof word);
+      std::memcpy(to + at, &word, sizeof word);
+    }
+  };
+  if (n - 8 <= 32 - 8) // wraps for n below 8
+    pieces(std::uint64_t{}, 4);
+  else if (n - 4 <= 7 - 4)
+    pieces(std::uint32_t{}, 2);
+  else
+    std::memcpy(to, from, n);
+}
 
 // Where a failing read or write of the open file's data stands, for the
 // critical-error routine.

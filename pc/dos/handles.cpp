@@ -5,7 +5,6 @@
 
 #include "host/host.h"
 #include "mirror/mirror.h"
-#include "ymove.h"
 
 #include <algorithm>
 #include <cstring>
@@ -396,7 +395,7 @@ void DOS_READ(PC_FRAME *f) {
   file->POS += count;
   f->REGS.AX = count;
   DOS_OK(f);
-  Y_SHORTMOVE(out, from, count);
+  DOS_COPYREAD(out, from, count);
 }
 
 void DOS_WRITE(PC_FRAME *f) {

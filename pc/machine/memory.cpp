@@ -3,6 +3,8 @@
 #include "machine/machine.h"
 
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -23,22 +25,30 @@ const AREA AREAS[] = {
     {PC_PSPSEG, PSP, sizeof PSP}, {PC_DATASEG, DATASEG, sizeof DATASEG},
     {PC_CGASEG, CGA, sizeof CGA}, {PC_MDASEG, MDA, sizeof MDA},
 };
+// The areas handed out since they were last cleared. Static storage starts
+// as zeros, so a reset clears only these, and the pages that nothing uses
+// (the adapter not installed, the environment's unused room) stay unmapped.
+bool HANDEDOUT[std::size(AREAS)];
 
 } // namespace
 
 void PC_RESETMEMORY() {
-  for (const AREA &a : AREAS)
-    std::memset(a.BYTES, 0, a.SIZE);
+  for (std::size_t i = 0; i < std::size(AREAS); ++i)
+    if (std::exchange(HANDEDOUT[i], false))
+      std::memset(AREAS[i].BYTES, 0, AREAS[i].SIZE);
 }
 
 UWORD PC_DS() { return PC_DATASEG; }
 
 void *PC_REALPTR(UWORD seg, UWORD off, std::size_t size) {
   unsigned long linear = seg * 16ul + off;
-  for (const AREA &a : AREAS) {
+  for (std::size_t i = 0; i < std::size(AREAS); ++i) {
+    const AREA &a = AREAS[i];
     unsigned long base = a.SEG * 16ul;
-    if (linear >= base && linear + size <= base + a.SIZE)
+    if (linear >= base && linear + size <= base + a.SIZE) {
+      HANDEDOUT[i] = true;
       return a.BYTES + (linear - base);
+    }
   }
   return nullptr;
 }

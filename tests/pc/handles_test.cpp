@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <numeric>
 #include <pty.h>
 #include <random>
 #include <sys/stat.h>
@@ -480,9 +482,10 @@ TEST_F(Handles, BuffersStayCoherentAcrossHandlesOfOneFile) {
 // shows when the host file changes behind DOS's back.
 TEST_F(Handles, AFullPoolReplacesTheBlockUsedLongestAgo) {
   constexpr ULONG BLOCK = 0x8000;
+  constexpr ULONG POOL = 2; // blocks
   std::string bytes;
-  for (char letter = 'a'; letter <= 'i'; ++letter)
-    bytes.append(BLOCK, letter);
+  for (ULONG block = 0; block <= POOL; ++block)
+    bytes.append(BLOCK, static_cast<char>('a' + block));
   std::string path = FILE(bytes);
   LIVE([&] {
     UWORD h = OPENHOST(path, DOS_READACCESS);
@@ -490,11 +493,11 @@ TEST_F(Handles, AFullPoolReplacesTheBlockUsedLongestAgo) {
       SEEK(h, 0, block * BLOCK + offset);
       return READTEXT(h, 2);
     };
-    for (ULONG block = 0; block < 8; ++block) // the pool is full
+    for (ULONG block = 0; block < POOL; ++block) // the pool is full
       EXPECT_EQ(at(block), std::string(2, static_cast<char>('a' + block)));
     for (ULONG offset = 0; offset < 20; offset += 4) // block 0 is the last
       EXPECT_EQ(at(0, offset), "aa");
-    EXPECT_EQ(at(8), "ii"); // replaces block 1, the oldest now
+    EXPECT_EQ(at(POOL), "cc"); // replaces block 1, the oldest now
 
     int fd = HOST_OPEN(path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
@@ -504,6 +507,28 @@ TEST_F(Handles, AFullPoolReplacesTheBlockUsedLongestAgo) {
     EXPECT_EQ(at(0), "aa"); // still buffered
     EXPECT_EQ(at(1), "XX"); // read from the host again
   });
+}
+
+// The copy of a read served from DOS's buffers, at every length of each of
+// its paths and around their bounds: exactly the count is moved, no byte
+// around the target changes, and no byte past the source's count is read
+// (the source is exactly that long, which the sanitizer build checks).
+TEST(ReadCopy, MovesExactlyTheCountAtEveryLength) {
+  constexpr std::size_t GUARD = 16;
+  constexpr UBYTE UNTOUCHED = 0xEE;
+  std::vector<UWORD> lengths(80);
+  std::iota(lengths.begin(), lengths.end(), UWORD{0});
+  lengths.insert(lengths.end(), {255, 4096, 0xFFFF});
+  for (UWORD n : lengths) {
+    auto from = std::make_unique<UBYTE[]>(n);
+    for (std::size_t i = 0; i < n; ++i)
+      from[i] = static_cast<UBYTE>(i * 7 + 1);
+    std::vector<UBYTE> to(GUARD + n + GUARD, UNTOUCHED);
+    DOS_COPYREAD(to.data() + GUARD, from.get(), n);
+    std::vector<UBYTE> expected(GUARD + n + GUARD, UNTOUCHED);
+    std::copy(from.get(), from.get() + n, expected.begin() + GUARD);
+    EXPECT_EQ(to, expected) << n << " bytes";
+  }
 }
 
 // Reads of every short length ending at a block's last byte or one byte

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -141,6 +146,33 @@ TEST(VideoPorts, RetraceBitsChangeBetweenReads) {
             }
         },
         a.mono);
+}
+
+// Nothing touches the text memory of the adapter that is not installed, so
+// none of its pages is resident: memory that a program never uses costs
+// none.
+TEST(VideoMemory, TheOtherAdapterKeepsNoPageResident) {
+  for (bool mono : {false, true})
+    INLIFE(
+        [mono] {
+          constexpr std::size_t TEXTMEMORY = 0x8000;
+          auto *other = static_cast<UBYTE *>(
+              PC_REALPTR(mono ? 0xB800 : 0xB000, 0, TEXTMEMORY));
+          ASSERT_NE(other, nullptr);
+          const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+          auto at = reinterpret_cast<std::uintptr_t>(other);
+          std::uintptr_t first = (at + page - 1) / page * page;
+          std::uintptr_t end = (at + TEXTMEMORY) / page * page;
+          std::vector<unsigned char> resident((end - first) / page);
+          ASSERT_EQ(mincore(reinterpret_cast<void *>(first), end - first,
+                            resident.data()),
+                    0);
+          EXPECT_EQ(std::count_if(resident.begin(), resident.end(),
+                                  [](unsigned char r) { return r & 1; }),
+                    0)
+              << (mono ? "colour" : "monochrome") << " adapter's memory";
+        },
+        mono);
 }
 
 TEST(VideoSettings, UnknownAdapterIsRefused) {

@@ -18,7 +18,7 @@
 #include "text/y_text.h"
 
 #include "str/y_str.h"
-#include "ymove.h"
+#include "text/y_move.h"
 
 #include <algorithm>
 #include <array>

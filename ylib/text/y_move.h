@@ -1,6 +1,5 @@
-// A move of a few bytes without a call, shared by the library and the
-// stand-in: the formatter moves every run of literal text with it, DOS every
-// read served from its block cache, and most of those are short.
+// A move of a few bytes without a call: the formatter moves every run of
+// literal text with it, and most of those are short.
 #pragma once
 
 #include <cstddef>
