@@ -47,17 +47,19 @@ function onDisk(name, bytes) {
   return where;
 }
 
-test('every fixture with garbage behind it is repaired, one after another', async () => {
-  const page = await freshPage();
+// Each on a page of its own: a browser holds back the downloads of a page
+// that makes many.
+test('every fixture with garbage behind it is repaired', async () => {
   const tail = sheets.garbage(4093, 1992);
   for (const { name, bytes } of sheets.fixtures()) {
+    const page = await freshPage();
     await pick(page, file(name, Buffer.concat([bytes, tail])));
     assert.match(await outcome(page), /^Repaired: 4093 bytes cut/, name);
     const copy = await download(page);
     assert.strictEqual(copy.name, name);
     assert.ok(copy.bytes.equals(bytes), `${name}: the bytes differ`);
+    await page.close();
   }
-  await page.close();
 });
 
 // The count on the screen at each look while the run goes on.
@@ -121,8 +123,18 @@ test('a file beyond the limit is refused before it is read', async () => {
 test('a run can be cancelled, and the next file runs afresh', async () => {
   const page = await freshPage();
   await pick(page, onDisk('LONG.WK1', sheets.longSheet(2000000)));
-  await page.waitForFunction(() => /Record \d+/.test(document.getElementById('screen').textContent));
-  await page.click('#cancel');
+  // Cancelled as the first count shows, in the same turn of the page, so
+  // that the run is still under way however slow the machine.
+  await page.evaluate(() => new Promise((resolve) => {
+    const screen = document.getElementById('screen');
+    new MutationObserver((_, observer) => {
+      if (/Record \d+/.test(screen.textContent)) {
+        observer.disconnect();
+        document.getElementById('cancel').click();
+        resolve();
+      }
+    }).observe(screen, { childList: true, subtree: true });
+  }));
   assert.strictEqual(await page.textContent('#outcome'), 'Cancelled: nothing was changed.');
   assert.ok(await page.isHidden('#download'));
   const sheet = Buffer.concat([sheets.BOF, sheets.CELL, sheets.END, Buffer.from('xy')]);
@@ -179,5 +191,34 @@ test('the page draws each look in its colours and flags, and the cursor', async 
     { color: c.color, background: c.background, classes: c.classes }, c.what));
   assert.strictEqual(drawn.cells, 2000);
   assert.deepStrictEqual([drawn.cursorCell, drawn.cursorCells], [CURSOR, 1]);
+  await page.close();
+});
+
+test('a worksheet dropped on the page is repaired', async () => {
+  const page = await freshPage();
+  const sheet = Buffer.concat([sheets.BOF, sheets.END]);
+  const dropped = await page.evaluateHandle((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], 'DROPPED.WK1'));
+    return transfer;
+  }, [...Buffer.concat([sheet, Buffer.from('zzz')])]);
+  await page.dispatchEvent('#drop', 'drop', { dataTransfer: dropped });
+  assert.match(await outcome(page), /^Repaired: 3 bytes cut/);
+  const copy = await download(page);
+  assert.strictEqual(copy.name, 'DROPPED.WK1');
+  assert.ok(copy.bytes.equals(sheet));
+  await page.close();
+});
+
+test('a sheet with nothing to cut is said to be unchanged, no copy offered', async () => {
+  const page = await freshPage();
+  for (const [name, bytes] of [
+    ['WHOLE.WK1', Buffer.concat([sheets.BOF, sheets.CELL, sheets.END])],
+    ['NOEND.WK1', Buffer.concat([sheets.BOF, sheets.CELL])]]) {
+    await pick(page, file(name, bytes));
+    const said = await outcome(page);
+    assert.ok(said.startsWith(`Nothing to cut: ${name} `) && said.endsWith(' is unchanged.'), said);
+    assert.ok(await page.isHidden('#download'), name);
+  }
   await page.close();
 });
