@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,6 +216,29 @@ TEST(BigFiles, AWorksheetAtTheirStartIsRepaired) {
 
 // Without an end record the tool cuts nothing at all: not even a cut that
 // would leave the size as it is reaches the disk (every cut fails here).
+// A current directory whose path is longer than the host's limit cannot be
+// drive C:; the run is refused with that reason and touches nothing. Its
+// second half is reached through a link to the first.
+TEST(DeepCurrentDirectory, IsRefusedWithItsReason) {
+  TempDir dir;
+  std::string half;
+  for (int i = 0; i < 25; ++i)
+    half += std::string(99, 'd') + "/";
+  std::filesystem::create_directories(dir / half);
+  std::filesystem::create_directory_symlink(dir / half, dir / "deeper");
+  const std::string deep = dir / ("deeper/" + half);
+  std::filesystem::create_directories(deep);
+  WriteFile(deep + "SHEET.WK1", BOF + END + "junk");
+  ktest::KarvoRun run = ktest::RunKarvo(deep, {"sheet"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "YPC_DRIVES: the host's current directory has a path "
+                     "longer than the host's limit of 4096 bytes, so it "
+                     "cannot be drive C:\n");
+  EXPECT_EQ(ReadFile(deep + "SHEET.WK1"), BOF + END + "junk");
+  std::filesystem::remove_all(dir / ("deeper/" + std::string(99, 'd')));
+}
+
 TEST(NoEndRecord, FileIsNotCut) {
   TempDir dir;
   const std::string sheet = BOF + CELL + CELL;
@@ -316,5 +340,42 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"two arguments", {"DATA", "DATA"}, "DATA.WK1", 1, USAGE},
         NameCase{"a flag", {"-x"}, "DATA.WK1", 1, USAGE}),
     ytest::NameByWhat());
+
+// --help and --version, each as the only word, are answered on the host
+// before the program starts (no screen at all); every other word is the
+// program's to read, a dash first its usage failure.
+TEST(HostOptions, AreAnsweredBeforeTheProgramStarts) {
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> says; // on standard output, each
+    bool started;
+  } cases[] = {
+      {{"--help"},
+       0,
+       {"Usage: karvo FILE\n", "--version", "Exit status", "man karvo"},
+       false},
+      {{"--version"},
+       0,
+       {"Karvo V1.00F (09/06/92)\n", "karvo " KARVO_PROJECT_VERSION ","},
+       false},
+      {{"--other"}, 1, {USAGE}, true},
+      {{"--HELP"}, 1, {USAGE}, true},
+      {{"--help", "DATA"}, 1, {USAGE}, true},
+  };
+  for (const auto &c : cases) {
+    TempDir dir;
+    WriteFile(dir / "DATA.WK1", BOF + END + "junk");
+    const std::string dump = dir / ".screen";
+    ktest::KarvoRun run =
+        ktest::RunKarvo(dir.path(), c.args, {{"YPC_SCREENDUMP", dump}});
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << what;
+    for (const std::string &text : c.says)
+      EXPECT_NE(run.out.find(text), std::string::npos) << what << ": " << text;
+    EXPECT_EQ(std::filesystem::exists(dump), c.started) << what;
+    EXPECT_EQ(ReadFile(dir / "DATA.WK1"), BOF + END + "junk") << what;
+  }
+}
 
 } // namespace
