@@ -31,6 +31,9 @@ constexpr INT BUFSIZE = 1024;
 // The most that the file device reads in one request; longer bodies are
 // refused by it, and so by the tool.
 constexpr UINT MAXBODY = 16384;
+// DOS's sharing violation, which the stand-in answers to a cut when another
+// program has changed the file since it was read.
+constexpr LONG SHARINGVIOLATION = 32;
 
 HANDLE FCB;
 HANDLE WINHANDLE;
@@ -142,8 +145,19 @@ void TRUNCATEHERE() {
   if (RET != 0)
     PANIC("Finding the end of the worksheet", RET);
   RET = Y_IOW(FCB, Y_IOSETEOF, Y_PTRARG(&POS));
+  if (RET == Y_EOS && Y_OSERR == SHARINGVIOLATION)
+    PANIC("The file changed while it was read; it was not cut", 0);
   if (RET != 0)
     PANIC("Setting the end of file", RET);
+}
+
+// Once the file is cut, a failing close must not read as a run that
+// changed nothing.
+void CLOSECUTFILE() {
+  INT RET = Y_CLOSE(FCB);
+  FCB = 0;
+  if (RET != 0)
+    PANIC("The file was cut, but closing it failed", RET);
 }
 
 } // namespace
@@ -158,8 +172,10 @@ INT MAIN() {
   OPENFILE();
   // Without an end record there is nothing to cut off: a cut at the end
   // reached would drop what another program appended meanwhile.
-  if (READRECORDS())
+  if (READRECORDS()) {
     TRUNCATEHERE();
+    CLOSECUTFILE();
+  }
   Y_CLOSE(FCB);
   Y_CLOSE(WINHANDLE);
   Y_EXIT(0);

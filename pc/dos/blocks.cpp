@@ -15,7 +15,8 @@
 struct DOS_FILEDATA {
   dev_t DEV;
   ino_t INO;
-  unsigned OPENS; // open-file entries on the file
+  unsigned OPENS;          // open-file entries on the file
+  unsigned long long SIZE; // the host file's length as DOS left it
 };
 
 namespace {
@@ -221,11 +222,34 @@ UWORD BEYONDSHOWN(const DOS_OPENFILE &f, unsigned long long pos) {
                                                                    : 0;
 }
 
+// Whether another program has changed the host file since DOS last did:
+// its length is not the one DOS left, or its name leads to another file
+// (or none). A cut would then change what the program has not seen, and
+// grow a file that was emptied meanwhile. 0 when not, else a sharing
+// violation or a failing stat's error.
+UWORD CHANGEDBEHIND(const DOS_OPENFILE &f) {
+  struct stat opened {
+  }, named{};
+  DOS_OUTCOME o = DOS_PERFORM(DOS_DATAERROR(f, true), [&] {
+    return static_cast<long long>(HOST_FSTAT(f.FD, &opened));
+  });
+  if (o.ERROR || o.IGNORED)
+    return o.ERROR;
+  bool moved = HOST_STAT(f.PATH.c_str(), &named) != 0 ||
+               named.st_dev != opened.st_dev || named.st_ino != opened.st_ino;
+  bool resized =
+      static_cast<unsigned long long>(opened.st_size) != f.DATA->SIZE;
+  return moved || resized ? DOS_ESHARE : 0;
+}
+
 } // namespace
 
-// Writing 0 bytes sets the end of the file at the file pointer.
+// Writing 0 bytes sets the end of the file at the file pointer, unless
+// another program has changed the file behind DOS's back.
 UWORD DOS_SETFILEEND(DOS_OPENFILE &f) {
   if (UWORD error = BEYONDSHOWN(f, f.POS))
+    return error;
+  if (UWORD error = CHANGEDBEHIND(f))
     return error;
   DOS_OUTCOME o = DOS_PERFORM(DOS_DATAERROR(f, true), [&] {
     return static_cast<long long>(
@@ -233,8 +257,10 @@ UWORD DOS_SETFILEEND(DOS_OPENFILE &f) {
   });
   if (o.ERROR)
     return o.ERROR;
-  if (!o.IGNORED)
+  if (!o.IGNORED) {
     RESIZEBLOCKS(f.DATA, f.POS);
+    f.DATA->SIZE = f.POS;
+  }
   return 0;
 }
 
@@ -251,6 +277,8 @@ UWORD DOS_WRITEFILE(DOS_OPENFILE &f, const UBYTE *bytes, UWORD count,
       },
       [&](std::size_t from, std::size_t n) {
         STOREBLOCKS(f.DATA, f.POS + from, bytes + from, n);
+        f.DATA->SIZE =
+            std::max<unsigned long long>(f.DATA->SIZE, f.POS + from + n);
       });
   f.POS += static_cast<ULONG>(put);
   f.DEVINFO &= ~DOS_DI_CLEAN;
@@ -265,10 +293,11 @@ DOS_FILEDATA *DOS_SHAREDDATA(const struct stat &st) {
       // The opener may have emptied the file on the host (create).
       DROPBLOCKS(d.get());
       ++d->OPENS;
+      d->SIZE = static_cast<unsigned long long>(st.st_size);
       return d.get();
     }
-  FILEDATA.push_back(
-      std::make_unique<DOS_FILEDATA>(DOS_FILEDATA{st.st_dev, st.st_ino, 1}));
+  FILEDATA.push_back(std::make_unique<DOS_FILEDATA>(DOS_FILEDATA{
+      st.st_dev, st.st_ino, 1, static_cast<unsigned long long>(st.st_size)}));
   return FILEDATA.back().get();
 }
 

@@ -34,6 +34,10 @@ constexpr UWORD DOS_ETOOBIG = DOS_EACCES;
 // or other operation, or by a write when `writing`. The one mapping of host
 // errors to DOS errors.
 UWORD DOS_HOSTERROR(int error, bool writing);
+// The DOS error code for a host descriptor of an open DOS handle that fails
+// to close: the handle is closed all the same, so never an invalid handle;
+// what the host could not finish is writing the file back (a write fault).
+UWORD DOS_CLOSEERROR(int error);
 
 // Whether DOS asks the INT 24h handler about an error first.
 inline bool DOS_ISCRITICAL(UWORD code) {

@@ -55,3 +55,8 @@ UWORD DOS_HOSTERROR(int error, bool writing) {
       return writing ? m.WRITECODE : m.CODE;
   return DOS_EGENERAL;
 }
+
+UWORD DOS_CLOSEERROR(int error) {
+  UWORD code = DOS_HOSTERROR(error, true);
+  return code == DOS_EHANDLE ? DOS_EWRITE : code;
+}

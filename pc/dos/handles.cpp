@@ -182,7 +182,7 @@ void CLOSEENTRY(DOS_OPENFILE *f, UWORD &error) {
   if (f->DATA)
     DOS_RELEASEDATA(f->DATA);
   if (f->OWNSFD && f->FD >= 0 && HOST_CLOSE(f->FD) != 0)
-    error = DOS_HOSTERROR(errno, false);
+    error = DOS_CLOSEERROR(errno);
   std::erase_if(OPENFILES, [f](const auto &p) { return p.get() == f; });
 }
 

@@ -13,7 +13,9 @@
 namespace {
 
 constexpr int DRIVE_C = 2;
-constexpr std::size_t DIRMAX = 64; // DOS's longest directory part, "\...\"
+constexpr std::size_t DIRMAX = 64;      // DOS's longest directory part, "\...\"
+constexpr std::size_t DOSPATHMAX = 127; // the longest path DOS reads
+constexpr std::string_view NODEPREFIX = "LOC::";
 constexpr std::string_view BLANKS = " \t\n\v\f\r\xFF"; // words part at these
 
 // A host directory entry: the real path of its directory and its name
@@ -21,6 +23,7 @@ constexpr std::string_view BLANKS = " \t\n\v\f\r\xFF"; // words part at these
 struct REALENTRY {
   std::string DIR;
   std::string NAME;
+  bool DIRECTORY = false;
 };
 
 using LISTING = std::vector<DOSFS_ENTRY>;
@@ -151,42 +154,137 @@ bool COMPONENTAGREES(const std::string &word, const DOSFS_PATH &path,
                                    path.NAME, error);
 }
 
+// The word as DOS reads it: behind the node prefix that the library's
+// file-name parser takes off ("LOC::", any case).
+std::string BEHINDNODE(const std::string &word) {
+  bool node = word.size() >= NODEPREFIX.size() &&
+              SAMEBUTCASE(word.substr(0, NODEPREFIX.size()), NODEPREFIX);
+  return node ? word.substr(NODEPREFIX.size()) : word;
+}
+
+// One more component `component` of `text` read by DOS in directory `at`
+// into `path`; false where DOS reaches nothing. "." and ".." fold the
+// path's text, so they and a text longer than DOS takes are read from the
+// root as DOSFS_RESOLVE reads them; any other name is looked up in the
+// table of `at` alone, so that no directory is read twice.
+bool DOSSTEP(const DOSFS_PATH &at, const std::string &text,
+             const std::string &component, bool last, DOSFS_PATH &path) {
+  if (component == "." || component == ".." || text.size() > DOSPATHMAX)
+    return DOSFS_RESOLVE(reinterpret_cast<const TEXT *>(text.c_str()),
+                         last ? DOSFS_LAST::FILE : DOSFS_LAST::DIRECTORY,
+                         path) == 0 &&
+           path.DEVICE == DOS_DEVICE::NONE;
+  path = at;
+  LISTING list;
+  if (!DOSNAME_PARSE(component, false, path.NAME) ||
+      (last && DOSNAME_DEVICE(path.NAME) != DOS_DEVICE::NONE) ||
+      DOSFS_LIST(at.DRIVE, at.HOSTDIR, list) != 0)
+    return false;
+  auto hit = std::find_if(list.begin(), list.end(), [&](const DOSFS_ENTRY &e) {
+    return e.DOSNAME == path.NAME;
+  });
+  path.HOSTNAME = hit == list.end() ? "" : hit->HOSTNAME;
+  return true;
+}
+
+// The directory that a component read by DOS leads to.
+DOSFS_PATH INTO(const DOSFS_PATH &path) {
+  if (path.NAME.empty())
+    return path;
+  DOSFS_PATH dir = path;
+  dir.DIRS.push_back(path.NAME);
+  dir.HOSTDIR = DOSFS_HOSTPATH(path, path.HOSTNAME);
+  dir.NAME.clear();
+  dir.HOSTNAME.clear();
+  return dir;
+}
+
+bool SAMEFILE(const std::string &a, const std::string &b) {
+  struct stat sa {
+  }, sb{};
+  return HOST_STAT(a.c_str(), &sa) == 0 && HOST_STAT(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A word in DOS's syntax (a node prefix, a drive or a backslash) may name a
+// host file by the host's reading as well, "c:t.wk1" beside "t.wk1": each
+// file that DOS reaches by the word as read into `path`, or by it with an
+// extension added, must then be that host file.
+bool HOSTREADINGAGREES(const std::string &word, const DOSFS_PATH &path,
+                       std::string &error) {
+  std::size_t slash = word.rfind('/');
+  std::string leaf = slash == word.npos ? word : word.substr(slash + 1);
+  std::string dir, real;
+  dir = slash == word.npos ? "." : slash == 0 ? "/" : word.substr(0, slash);
+  LISTING hosts, list;
+  if (leaf.empty() || HOST_REALPATH(dir.c_str(), real) != 0 ||
+      DOSFS_LIST(DRIVE_C, real, hosts) != 0 ||
+      DOSFS_LIST(path.DRIVE, path.HOSTDIR, list) != 0)
+    return true;
+  bool completed = path.NAME.find('.') == path.NAME.npos && leaf.back() != '.';
+  for (const DOSFS_ENTRY &e : list) {
+    bool reached = e.DOSNAME == path.NAME ||
+                   (completed && e.DOSNAME.rfind(path.NAME + ".", 0) == 0);
+    if (!reached)
+      continue;
+    std::string ext = CP850_TOUTF8(e.DOSNAME.substr(path.NAME.size()));
+    std::string named =
+        NAMEDBY(hosts, e.DOSNAME == path.NAME ? leaf : leaf + ext);
+    if (!named.empty() &&
+        !SAMEFILE(HOST_JOIN(real, named), HOST_JOIN(path.HOSTDIR, e.HOSTNAME)))
+      return WRONGFILE(error, word, e.DOSNAME,
+                       HOST_JOIN(path.HOSTDIR, e.HOSTNAME));
+  }
+  return true;
+}
+
 // Reads a blank-free word as DOS does, from C:'s root, one component at a
 // time, each against the host directory the word means there: for a host
 // path, from the host's current directory or "/" down the entries DOS took
-// ("." and ".." as the host takes them); for a word with a drive or a
-// backslash, DOS's own. Stops where DOS reaches nothing.
+// ("." and ".." as the host takes them); for a word in DOS's syntax, DOS's
+// own, and what the whole word names by the host's reading. Stops where DOS
+// reaches nothing. Each directory is read once.
 bool READINGAGREES(const std::string &word, std::string &error) {
-  bool dossyntax = word.find_first_of(":\\") != word.npos;
+  std::string dosword = BEHINDNODE(word);
+  bool dossyntax =
+      dosword.size() != word.size() || word.find_first_of(":\\") != word.npos;
   std::string dosprefix;
   std::size_t start = 0;
-  if (word.size() >= 2 && word[1] == ':')
-    dosprefix = word.substr(0, start = 2);
-  if (start < word.size() && (word[start] == '/' || word[start] == '\\')) {
+  if (dosword.size() >= 2 && dosword[1] == ':')
+    dosprefix = dosword.substr(0, start = 2);
+  if (start < dosword.size() &&
+      (dosword[start] == '/' || dosword[start] == '\\')) {
     dosprefix += '\\';
     ++start;
   }
+  DOSFS_PATH at;
+  if (DOSFS_RESOLVE(reinterpret_cast<const TEXT *>((dosprefix + ".").c_str()),
+                    DOSFS_LAST::DIRECTORY, at) != 0)
+    return true;
   std::string hostdir = start ? "/" : "."; // of a host path
   for (;;) {
-    std::size_t sep = word.find_first_of(dossyntax ? "/\\" : "/", start);
-    bool last = sep == word.npos;
-    std::string typed = word.substr(start, last ? word.npos : sep - start);
+    std::size_t sep = dosword.find_first_of(dossyntax ? "/\\" : "/", start);
+    bool last = sep == dosword.npos;
+    std::string typed =
+        dosword.substr(start, last ? dosword.npos : sep - start);
     std::string cp850;
     if (typed.empty() || !CP850_FROMUTF8(typed, cp850))
       return true;
     dosprefix += cp850;
     DOSFS_PATH path;
-    if (DOSFS_RESOLVE(reinterpret_cast<const TEXT *>(dosprefix.c_str()),
-                      last ? DOSFS_LAST::FILE : DOSFS_LAST::DIRECTORY, path) ||
-        path.DEVICE != DOS_DEVICE::NONE)
+    if (!DOSSTEP(at, dosprefix, cp850, last, path))
       return true;
     const std::string &here = dossyntax ? path.HOSTDIR : hostdir;
     if (!path.NAME.empty() &&
         !COMPONENTAGREES(word, path, typed, here, last, error))
       return false;
-    if (last || (!path.NAME.empty() && path.HOSTNAME.empty()))
+    if (last)
+      return !dossyntax || path.NAME.empty() ||
+             HOSTREADINGAGREES(word, path, error);
+    if (!path.NAME.empty() && path.HOSTNAME.empty())
       return true;
     hostdir = HOST_JOIN(hostdir, path.NAME.empty() ? typed : path.HOSTNAME);
+    at = INTO(path);
     dosprefix += '\\';
     start = sep + 1;
   }
@@ -214,10 +312,8 @@ bool UNCHANGED(const std::string &host, std::string &word, std::string &error) {
 
 void SPLITREAL(const std::string &real, REALENTRY &e) {
   std::size_t slash = real.rfind('/');
-  if (real == "/")
-    e = {"/", ""};
-  else
-    e = {slash == 0 ? "/" : real.substr(0, slash), real.substr(slash + 1)};
+  e.DIR = real == "/" || slash == 0 ? "/" : real.substr(0, slash);
+  e.NAME = real == "/" ? "" : real.substr(slash + 1);
 }
 
 // The host entry that a word names, links followed to it but not past it;
@@ -226,6 +322,7 @@ bool NAMEDENTRY(const std::string &word, REALENTRY &e) {
   struct stat st {};
   if (word.empty() || HOST_STAT(word.c_str(), &st) != 0)
     return false;
+  e.DIRECTORY = S_ISDIR(st.st_mode);
   std::size_t slash = word.rfind('/');
   std::string leaf = slash == word.npos ? word : word.substr(slash + 1);
   std::string real;
@@ -284,9 +381,10 @@ bool DOSDIRECTORY(const std::string &word, const std::string &root,
   return true;
 }
 
-// The DOS path of a host entry whose last component DOS calls `dosleaf`: on
-// C: when DOS can reach it there (C:\ for C:'s root itself), else on a drive
-// for its directory.
+// The DOS path of a host entry whose last component DOS calls `dosleaf`
+// ("NAME\" for a directory, so that no extension is added to it): on C: when
+// DOS can reach it there (C:\ for C:'s root itself), else on a drive for its
+// directory.
 bool GIVENDOSPATH(const std::string &word, const REALENTRY &e,
                   const std::string &dosleaf, std::string &dos,
                   std::string &error) {
@@ -295,7 +393,9 @@ bool GIVENDOSPATH(const std::string &word, const REALENTRY &e,
     dos = "C:\\";
     return true;
   }
-  if (DOSDIRECTORY(word, CROOT(), e.DIR, dir, error) && dir.size() <= DIRMAX) {
+  std::size_t inleaf = dosleaf.ends_with('\\') ? dosleaf.size() : 0;
+  if (DOSDIRECTORY(word, CROOT(), e.DIR, dir, error) &&
+      dir.size() + inleaf <= DIRMAX) {
     dos = "C:" + dir + dosleaf;
     return true;
   }
@@ -323,6 +423,9 @@ bool PROGRAMWORD(const std::string &host, std::string &word,
   std::string dosleaf = e.NAME.empty() ? "" : DOSNAMEOF(list, e.NAME);
   if (!e.NAME.empty() && dosleaf.empty())
     return REFUSED(error, host, "the host file has no DOS name");
+  if (e.DIRECTORY)
+    return GIVENDOSPATH(host, e, dosleaf.empty() ? "" : dosleaf + "\\", word,
+                        error);
   return COMPLETIONSAGREE(host, e.DIR, list, list, e.NAME, dosleaf, error) &&
          GIVENDOSPATH(host, e, dosleaf, word, error);
 }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <numeric>
 #include <pty.h>
@@ -475,6 +476,58 @@ TEST_F(Handles, BuffersStayCoherentAcrossHandlesOfOneFile) {
     }
     EXPECT_EQ(ytest::ReadFile(path), model);
   });
+}
+
+// A file changed between the program's reads and its cut: by another
+// program, DOS refuses the cut with a sharing violation and leaves the file
+// as that program left it; by the program itself through another handle,
+// the cut is made.
+TEST_F(Handles, CutOfAFileChangedBehindDOSIsRefused) {
+  const std::string SHEET = "records|garbage";
+  struct Case {
+    const char *what;
+    void (*change)(const std::string &path);
+    UWORD reply; // 0: cut
+    const char *left;
+  } cases[] = {
+      {"emptied and rewritten",
+       [](const std::string &path) { ytest::WriteFile(path, "new"); },
+       DOS_ESHARE, "new"},
+      {"appended to",
+       [](const std::string &path) {
+         std::ofstream(path, std::ios::app) << "more";
+       },
+       DOS_ESHARE, "records|garbagemore"},
+      {"replaced under its name",
+       [](const std::string &path) {
+         ytest::WriteFile(path + ".new", "other");
+         ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+       },
+       DOS_ESHARE, "other"},
+      {"written through another handle",
+       [](const std::string &path) {
+         UWORD other = OPENHOST(path);
+         SEEK(other, 2, 0);
+         EXPECT_EQ(WRITE(other, "more").AX, 4);
+         EXPECT_TRUE(CLOSE(other).OK);
+       },
+       0, "records"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = FILE(SHEET);
+    ytest::LifeResult r = LIVE([&] {
+      UWORD h = OPENHOST(path);
+      EXPECT_EQ(READTEXT(h, 100), SHEET);
+      SEEK(h, 0, 7);
+      c.change(path);
+      Reply cut = WRITE(h, "");
+      EXPECT_EQ(cut.OK ? 0 : cut.AX, c.reply);
+      EXPECT_TRUE(CLOSE(h).OK);
+    });
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(ytest::ReadFile(path), c.left);
+  }
 }
 
 // The pool replaces the block used longest ago; reads served from the

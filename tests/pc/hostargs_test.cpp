@@ -5,6 +5,8 @@
 #include "doscall.h"
 #include "dosfs/dosfs.h"
 #include "file/y_file.h"
+#include "host/host.h"
+#include "start/hostargs.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,14 @@ const char *const FILES[] = {
     "trio/data.wk1",
     "trio/Data.wk1",
     "trio/DATA.wk1",
+    "sheets.wk1", // beside the directory sheets
+    "par.wk1",
+    "par/cwd/keep.txt",
+    "t.wk1",
+    "c:t.wk1",    // host names that DOS reads as a drive, a node prefix
+    "loc::t.wk1", // and a directory
+    "sub\\t.wk1",
+    "sub/t.wk1",
 };
 
 // The tree: ROOT (the life's C: unless it runs below), and a directory
@@ -240,7 +250,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "outside.wk1",
                 "%/far.wk1"},
-        ArgCase{"a directory", {"sheets/"}, "", "C:\\SHEETS", ""},
+        ArgCase{"a directory", {"sheets/"}, "", "C:\\SHEETS\\", ""},
+        ArgCase{"the parent directory, outside C:",
+                {".."},
+                "par/cwd",
+                "D:\\PAR\\",
+                ""},
+        ArgCase{"a drive that the host reads as part of a name",
+                {"c:t"},
+                "",
+                "",
+                ""},
+        ArgCase{"a node prefix that the host reads as part of a name",
+                {"loc::t"},
+                "",
+                "",
+                ""},
+        ArgCase{"a backslash that the host reads as part of a name",
+                {"sub\\t"},
+                "",
+                "",
+                ""},
+        ArgCase{"a drive and a node prefix that name no host file",
+                {"loc::c:data"},
+                "",
+                "loc::c:data",
+                "data.wk1"},
         ArgCase{"the current directory", {"."}, "", "C:\\", ""},
         ArgCase{
             "a missing file", {"sheets/none.wk1"}, "", "sheets/none.wk1", ""},
@@ -279,5 +314,39 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"a tail that becomes too long",
                 std::vector<std::string>(8, "sheets/q3.wk1"), "", "", ""}),
     ytest::NameByWhat());
+
+// An unchanged word many directories deep in a directory of many names:
+// DOS's reading of it lists each directory it passes once, not once for
+// each prefix of the word. The listings are counted by a fault that waits
+// for that many directory operations.
+TEST(HostWordReading, ListsEachDirectoryOnce) {
+  constexpr int NAMES = 2000, DEPTH = 40;
+  ytest::TempDir root;
+  for (int i = 0; i < NAMES; ++i)
+    ytest::WriteFile(root / ("f" + std::to_string(i)), "");
+  std::string host = "d", word = "D";
+  for (int i = 1; i < DEPTH; ++i) {
+    host += "/d";
+    word += "/D";
+  }
+  fs::create_directories(root / host);
+  ytest::WriteFile(root / (host + "/x.wk1"), "x");
+  word += "/X.WK1"; // names nothing on the host, which keeps case
+  ytest::LifeResult r = LIVE(
+      [&] {
+        // Armed for the operation after some five listings of the root:
+        // still armed at the end when there were fewer.
+        PC_INJECT(PC_FAULT{PC_OP::DIRECTORY, EIO, 5 * NAMES});
+        std::vector<std::string> words{"karvo", word};
+        std::vector<char *> argv = ytest::Argv(words);
+        std::string tail, error;
+        EXPECT_TRUE(HOSTARGS_TAIL(2, argv.data(), tail, error)) << error;
+        EXPECT_EQ(tail, " " + word);
+        EXPECT_EQ(PC_PENDINGFAULTS(), 1u);
+        PC_CLEARFAULTS();
+      },
+      INDIR(root.path()));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
 
 } // namespace

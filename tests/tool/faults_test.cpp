@@ -124,8 +124,28 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"open without permission", "open:EACCES", DENIED, -1},
         // The tool opens one file: the list's first fault never strikes.
         FaultCase{"the second fault of a list", "open:EIO:2;truncate:EIO",
-                  Failed("Write to file failed", CUT), SCANNED}),
+                  Failed("Write to file failed", CUT), SCANNED},
+        // What DOS answers when another program has changed the file.
+        FaultCase{"cut refused as another program's", "truncate:ETXTBSY",
+                  Failed("The file changed while it was read; it was not cut"),
+                  SCANNED}),
     ytest::NameByWhat());
+
+// A close that fails once the worksheet is cut: the run fails, and says
+// that the cut was made.
+TEST(FaultAfterTheCut, SaysTheFileWasCut) {
+  for (const char *fault : {"close:EBADF", "close:EIO"}) {
+    SCOPED_TRACE(fault);
+    TempDir dir;
+    WriteFile(dir / "SHEET.WK1", DAMAGED);
+    ktest::KarvoRun run =
+        RunKarvo(dir.path(), {"sheet"}, {{"YPC_FAULT", fault}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, Failed("Write to file failed",
+                              "The file was cut, but closing it failed"));
+    EXPECTBYTES(dir / "SHEET.WK1", REPAIRED);
+  }
+}
 
 TEST(FaultSetting, MalformedIsRefusedBeforeTheProgramRuns) {
   for (const char *fault : {"truncate", "bogus:EIO", "read:NOERROR",

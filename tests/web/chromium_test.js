@@ -47,17 +47,19 @@ function onDisk(name, bytes) {
   return where;
 }
 
-test('every fixture with garbage behind it is repaired, one after another', async () => {
-  const page = await freshPage();
+// Each on a page of its own: a browser holds back the downloads of a page
+// that makes many.
+test('every fixture with garbage behind it is repaired', async () => {
   const tail = sheets.garbage(4093, 1992);
   for (const { name, bytes } of sheets.fixtures()) {
+    const page = await freshPage();
     await pick(page, file(name, Buffer.concat([bytes, tail])));
     assert.match(await outcome(page), /^Repaired: 4093 bytes cut/, name);
     const copy = await download(page);
     assert.strictEqual(copy.name, name);
     assert.ok(copy.bytes.equals(bytes), `${name}: the bytes differ`);
+    await page.close();
   }
-  await page.close();
 });
 
 // The count on the screen at each look while the run goes on.
@@ -121,8 +123,18 @@ test('a file beyond the limit is refused before it is read', async () => {
 test('a run can be cancelled, and the next file runs afresh', async () => {
   const page = await freshPage();
   await pick(page, onDisk('LONG.WK1', sheets.longSheet(2000000)));
-  await page.waitForFunction(() => /Record \d+/.test(document.getElementById('screen').textContent));
-  await page.click('#cancel');
+  // Cancelled as the first count shows, in the same turn of the page, so
+  // that the run is still under way however slow the machine.
+  await page.evaluate(() => new Promise((resolve) => {
+    const screen = document.getElementById('screen');
+    new MutationObserver((_, observer) => {
+      if (/Record \d+/.test(screen.textContent)) {
+        observer.disconnect();
+        document.getElementById('cancel').click();
+        resolve();
+      }
+    }).observe(screen, { childList: true, subtree: true });
+  }));
   assert.strictEqual(await page.textContent('#outcome'), 'Cancelled: nothing was changed.');
   assert.ok(await page.isHidden('#download'));
   const sheet = Buffer.concat([sheets.BOF, sheets.CELL, sheets.END, Buffer.from('xy')]);
