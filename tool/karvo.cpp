@@ -10,13 +10,13 @@
 #include "screen/y_screen.h"
 #include "str/y_str.h"
 #include "text/y_text.h"
+#include "version.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace {
 
-const TEXT VERSION[] = "V1.00F (09/06/92)";
 const TEXT SCREENNAME[] = "SCR:";
 const TEXT DEFAULTEXT[] = ".WK1";
 // An existing binary file with write access, which setting the end needs,
@@ -166,7 +166,7 @@ INT MAIN() {
   Y_INST(&Y_FILE, &Y_SCREEN);
   if (Y_OPEN(&WINHANDLE, SCREENNAME, 0) != 0)
     PANIC("opening screen", 0);
-  PRNTF("Karvo %s Copyright (c) 1992 the Karvo authors\r\n", VERSION);
+  PRNTF("Karvo %s Copyright (c) 1992 the Karvo authors\r\n", KARVO_VERSION);
   PRNTF("\r\n");
   GETANDPARSECOMMANDLINE();
   OPENFILE();

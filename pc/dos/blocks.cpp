@@ -137,8 +137,9 @@ BLOCK *LOADBLOCK(const DOS_OPENFILE &f, unsigned long long base,
   if (!b) {
     b = &VICTIM();
     b->FILE = nullptr;
-    if (!b->BYTES)
-      b->BYTES = std::make_unique_for_overwrite<UBYTE[]>(BLOCKSIZE);
+    if (!b->BYTES) // left unset: the read fills it (not every standard
+                   // library has make_unique_for_overwrite)
+      b->BYTES.reset(new UBYTE[BLOCKSIZE]);
     outcome = DOS_PERFORM(DOS_DATAERROR(f, false), [&] {
       return static_cast<long long>(HOST_PREAD(f.FD, b->BYTES.get(),
                                                SHOWNBYTES(base, BLOCKSIZE),

@@ -9,6 +9,7 @@
 #include "host/host.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -72,21 +73,62 @@ std::string NAMEDBY(const LISTING &list, const std::string &typed) {
   return alike == 1 ? found : "";
 }
 
-bool WRONGFILE(std::string &error, const std::string &word,
-               const std::string &dosname, const std::string &host) {
-  return REFUSED(error, word,
-                 "to DOS, " + CP850_TOUTF8(dosname) + " is the host file " +
-                     host + ", not the file this word names on the host");
+// The host name of the entry that DOS knows as `dosname`; empty for none.
+std::string HOSTNAMEOF(const LISTING &list, const std::string &dosname) {
+  auto hit = std::find_if(list.begin(), list.end(), [&](const DOSFS_ENTRY &e) {
+    return e.DOSNAME == dosname;
+  });
+  return hit == list.end() ? "" : hit->HOSTNAME;
 }
 
-// The extension (from its dot on) by which host name `host` extends `typed`,
-// as NAMEDBY matches names; empty when it extends it by none.
-std::string EXTENSIONOF(const std::string &host, const std::string &typed) {
+// A host file as the user types it: its name in the current directory, else
+// its whole path; quoted for the shell when it holds anything but letters,
+// digits and ._/-+~,@%:.
+std::string TYPED(const std::string &dir, const std::string &name) {
+  std::string path = dir == CROOT() ? name : HOST_JOIN(dir, name);
+  bool plain = std::all_of(path.begin(), path.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u) ||
+           std::string_view("._/-+~,@%:").find(c) != std::string_view::npos;
+  });
+  if (plain)
+    return path;
+  std::string quoted = "'";
+  for (char c : path)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// A word refused because in host directory `dir` it stands for the host
+// file `named` (none: empty) while DOS, reading it as the program will,
+// opens `dosname`, which is the host file `reached` (none: empty).
+bool WRONGFILE(std::string &error, const std::string &word,
+               const std::string &dir, const std::string &named,
+               const std::string &dosname, const std::string &reached) {
+  std::string why = named.empty()
+                        ? "names no host file"
+                        : "stands for the host file " + HOST_JOIN(dir, named);
+  why +=
+      ", but DOS would open " + CP850_TOUTF8(dosname) +
+      (reached.empty() ? ", which is no file" : ", the host file " + reached);
+  if (!named.empty())
+    why += "; type " + TYPED(dir, named) + " instead";
+  error = "command line: \"" + word + "\" " + why;
+  return false;
+}
+
+// The extension (from its dot on, in code page 850) by which host name
+// `host` extends `typed`, as NAMEDBY matches names, when a DOS program can
+// add it: 1 to 3 characters. Empty when it extends it by none such.
+std::string DOSEXTENSIONOF(const std::string &host, const std::string &typed) {
   std::size_t dot = host.rfind('.');
-  if (dot == host.npos || dot != typed.size() || dot + 1 == host.size() ||
-      !SAMEBUTCASE(host.substr(0, dot), typed))
+  std::string ext;
+  if (dot == host.npos || dot != typed.size() ||
+      !SAMEBUTCASE(host.substr(0, dot), typed) ||
+      !CP850_FROMUTF8(host.substr(dot), ext) || ext.size() < 2 ||
+      ext.size() > 4)
     return "";
-  return host.substr(dot);
+  return ext;
 }
 
 // Programs add an extension to a name that has none. For each entry of the
@@ -107,22 +149,23 @@ bool COMPLETIONSAGREE(const std::string &word, const std::string &dir,
     if (e.DOSNAME.compare(0, stem.size(), stem) != 0)
       continue;
     std::string ext = CP850_TOUTF8(e.DOSNAME.substr(dosleaf.size()));
-    if (NAMEDBY(named, typed + ext) != e.HOSTNAME)
-      return WRONGFILE(error, word, e.DOSNAME, HOST_JOIN(dir, e.HOSTNAME));
+    std::string hostname = NAMEDBY(named, typed + ext);
+    if (hostname != e.HOSTNAME)
+      return WRONGFILE(error, word, dir, hostname, e.DOSNAME,
+                       HOST_JOIN(dir, e.HOSTNAME));
   }
   std::string typed850;
   if (!CP850_FROMUTF8(typed, typed850) || typed850.size() != dosleaf.size())
     return true; // a name that DOS cuts is the library's to refuse
   for (const DOSFS_ENTRY &e : named) {
-    std::string ext = EXTENSIONOF(e.HOSTNAME, typed), cp850, dosname;
-    if (ext.empty() || NAMEDBY(named, typed + ext) != e.HOSTNAME ||
-        !CP850_FROMUTF8(ext, cp850) ||
-        !DOSNAME_PARSE(dosleaf + cp850, false, dosname) || dosname == e.DOSNAME)
+    std::string ext = DOSEXTENSIONOF(e.HOSTNAME, typed), dosname;
+    if (ext.empty() ||
+        NAMEDBY(named, typed + CP850_TOUTF8(ext)) != e.HOSTNAME ||
+        !DOSNAME_PARSE(dosleaf + ext, false, dosname) || dosname == e.DOSNAME)
       continue;
-    return REFUSED(error, word,
-                   "to DOS, " + CP850_TOUTF8(dosname) +
-                       " is not the host file " + HOST_JOIN(dir, e.HOSTNAME) +
-                       ", whose DOS name is " + CP850_TOUTF8(e.DOSNAME));
+    std::string reached = HOSTNAMEOF(list, dosname);
+    return WRONGFILE(error, word, dir, e.HOSTNAME, dosname,
+                     reached.empty() ? "" : HOST_JOIN(dir, reached));
   }
   return true;
 }
@@ -147,8 +190,9 @@ bool COMPONENTAGREES(const std::string &word, const DOSFS_PATH &path,
   const LISTING &named = SAMEDIRECTORY(hostdir, path.HOSTDIR) ? list : none;
   std::string name =
       typed.back() == '.' ? typed.substr(0, typed.size() - 1) : typed;
-  if (!path.HOSTNAME.empty() && NAMEDBY(named, name) != path.HOSTNAME)
-    return WRONGFILE(error, word, path.NAME,
+  std::string hostname = NAMEDBY(named, name);
+  if (!path.HOSTNAME.empty() && hostname != path.HOSTNAME)
+    return WRONGFILE(error, word, path.HOSTDIR, hostname, path.NAME,
                      DOSFS_HOSTPATH(path, path.HOSTNAME));
   return !last || COMPLETIONSAGREE(word, path.HOSTDIR, list, named, typed,
                                    path.NAME, error);
@@ -232,7 +276,7 @@ bool HOSTREADINGAGREES(const std::string &word, const DOSFS_PATH &path,
         NAMEDBY(hosts, e.DOSNAME == path.NAME ? leaf : leaf + ext);
     if (!named.empty() &&
         !SAMEFILE(HOST_JOIN(real, named), HOST_JOIN(path.HOSTDIR, e.HOSTNAME)))
-      return WRONGFILE(error, word, e.DOSNAME,
+      return WRONGFILE(error, word, real, named, e.DOSNAME,
                        HOST_JOIN(path.HOSTDIR, e.HOSTNAME));
   }
   return true;

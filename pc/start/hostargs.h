@@ -18,15 +18,17 @@
 //    the first free letter from D: on); a directory's ends with "\";
 //  - any other word passes unchanged;
 //  - a word is refused when DOS, reading it (each blank-separated part of an
-//    unchanged word) from C:'s root, or with an extension added to its last
-//    component when it has none, reaches a host entry other than the one the
-//    word names there on the host (the host name spelt the same, else the one
-//    name that differs from it only in the case of letters A to Z), or
-//    when the word with that extension names a host file that DOS knows by
-//    another name (its alias, when its 8.3 name is shared); a word in DOS's
-//    syntax is read behind its node prefix "LOC::", and refused as well when
-//    the host reads it (or it with that extension) as the name of another
-//    entry than the one DOS reaches; DOS's reading lists each directory once.
-// False with a one-line message in `error` when a word is refused.
+//    unchanged word) from C:'s root, or with an extension of 1 to 3
+//    characters added to its last component when it has none, reaches a host
+//    entry other than the one the word names there on the host (the host
+//    name spelt the same, else the one name that differs from it only in the
+//    case of letters A to Z), or when the word with that extension names a
+//    host file that DOS knows by another name (its alias, when its 8.3 name
+//    is shared); a word in DOS's syntax is read behind its node prefix
+//    "LOC::", and refused as well when the host reads it (or it with that
+//    extension) as the name of another entry than the one DOS reaches; DOS's
+//    reading lists each directory once.
+// False with a one-line message in `error` when a word is refused: the file
+// the word stands for, the one DOS would open, and what to type instead.
 bool HOSTARGS_TAIL(int argc, char **argv, std::string &tail,
                    std::string &error);

@@ -99,9 +99,12 @@ struct ArgCase {
   std::vector<std::string> args;
   std::string cwd; // below the root; C: is this directory
   // The word the program receives, in UTF-8; "<name>" at its end stands for
-  // the DOS name of host file `name` of C:'s root. Empty: refused.
+  // the DOS name of host file `name` of C:'s root. Empty: refused, and the
+  // message holds each of `says` ("@" for the root).
   std::string received;
   std::string changed; // the host file that the program empties, or none
+  std::vector<std::string> beside = {}; // more host files in C:'s root
+  std::vector<std::string> says = {};
 };
 
 void PrintTo(const ArgCase &c, std::ostream *os) { *os << c.what; }
@@ -140,6 +143,8 @@ class HostWord : public ::testing::TestWithParam<ArgCase> {};
 TEST_P(HostWord, ReachesTheFileItNamesOrIsRefused) {
   const ArgCase &c = GetParam();
   HostArgs tree;
+  for (const std::string &name : c.beside)
+    ytest::WriteFile(tree.ROOT / name, name);
   ytest::LifeOptions options = INDIR(tree.ROOT / c.cwd);
   for (const std::string &arg : c.args)
     options.args.push_back(tree.Expand(arg));
@@ -161,6 +166,11 @@ TEST_P(HostWord, ReachesTheFileItNamesOrIsRefused) {
     EXPECT_EQ(r.err.find("command line"), 0u) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   }
+  for (std::string text : c.says) {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+      text.replace(at, 1, tree.ROOT.path());
+    EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+  }
 }
 
 const std::string DEEP =
@@ -180,6 +190,54 @@ INSTANTIATE_TEST_SUITE_P(
                 "data.wk1",
                 "data.wk1"},
         ArgCase{"a DOS name of no host file", {"data"}, "", "data", "data.wk1"},
+        ArgCase{"beside an editor's backup",
+                {"DATA"},
+                "",
+                "DATA",
+                "data.wk1",
+                {"DATA.WK1~"}},
+        ArgCase{"beside a long extension",
+                {"DATA"},
+                "",
+                "DATA",
+                "data.wk1",
+                {"DATA.orig"}},
+        ArgCase{"beside a long lower-case extension",
+                {"DATA"},
+                "",
+                "DATA",
+                "data.wk1",
+                {"data.xlsx"}},
+        ArgCase{"beside a longer extension",
+                {"DATA"},
+                "",
+                "DATA",
+                "data.wk1",
+                {"DATA.backup"}},
+        ArgCase{"beside two extensions",
+                {"DATA"},
+                "",
+                "DATA",
+                "data.wk1",
+                {"DATA.WK1.bak"}},
+        ArgCase{"beside a hidden swap file",
+                {"DATA"},
+                "",
+                "DATA",
+                "data.wk1",
+                {".DATA.WK1.swp"}},
+        ArgCase{"beside a DOS backup",
+                {"DATA"},
+                "",
+                "DATA",
+                "data.wk1",
+                {"DATA.BAK"}},
+        ArgCase{"beside another short extension",
+                {"DATA"},
+                "",
+                "DATA",
+                "data.wk1",
+                {"data.csv"}},
         ArgCase{"relative",
                 {"sheets/q3.wk1"},
                 "",
@@ -220,13 +278,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "C:\\<caf\xC3\xA9.wk1>",
                 "caf\xC3\xA9.wk1"},
-        ArgCase{
-            "the plain twin, whose 8.3 name is shared", {"cafe"}, "", "", ""},
+        ArgCase{"the plain twin, whose 8.3 name is shared",
+                {"cafe"},
+                "",
+                "",
+                "",
+                {},
+                {"\"cafe\" stands for the host file @/cafe.wk1",
+                 "DOS would open CAFE.WK1, which is no file",
+                 "type cafe.wk1 instead"}},
         ArgCase{"an accent that DOS would fold onto the twin",
                 {"caf\xC3\xA9"},
                 "",
                 "",
-                ""},
+                "",
+                {},
+                {"the host file @/caf\xC3\xA9.wk1", "CAFE.WK1",
+                 "type caf\xC3\xA9.wk1 instead"}},
         ArgCase{"a character code page 850 lacks",
                 {"\xE2\x82\xACuro.wk1"},
                 "",
@@ -297,15 +365,34 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "D:\\Z.WK1",
                 PASTDEPTH},
-        ArgCase{"names that differ in case only", {"pair/q"}, "", "", ""},
+        ArgCase{"names that differ in case only",
+                {"pair/q"},
+                "",
+                "",
+                "",
+                {},
+                {"type @/pair/q.wk1 instead"}},
         // None of the three is DATA.WK1 to DOS, so DOS finds no such file.
         ArgCase{"a spelling of none of several names that differ in case",
                 {"dAtA"},
                 "trio",
                 "dAtA",
                 ""},
-        ArgCase{
-            "a name DOS would cut to another file", {"quarterly"}, "", "", ""},
+        ArgCase{"a name DOS would cut to another file",
+                {"quarterly"},
+                "",
+                "",
+                "",
+                {},
+                {"\"quarterly\" names no host file",
+                 "DOS would open QUARTERL.WK1, the host file @/quarterl.wk1"}},
+        ArgCase{"a name to type quoted for the shell",
+                {"it's"},
+                "",
+                "",
+                "",
+                {"it's.wk1", "IT'S.WK1"},
+                {"type 'it'\\''s.wk1' instead"}},
         ArgCase{"an absolute path that DOS reads below C:",
                 {"/sheets/q3.wk1"},
                 "",

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -316,5 +317,42 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"two arguments", {"DATA", "DATA"}, "DATA.WK1", 1, USAGE},
         NameCase{"a flag", {"-x"}, "DATA.WK1", 1, USAGE}),
     ytest::NameByWhat());
+
+// --help and --version, each as the only word, are answered on the host
+// before the program starts (no screen at all); every other word is the
+// program's to read, a dash first its usage failure.
+TEST(HostOptions, AreAnsweredBeforeTheProgramStarts) {
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> says; // on standard output, each
+    bool started;
+  } cases[] = {
+      {{"--help"},
+       0,
+       {"Usage: karvo FILE\n", "--version", "Exit status", "man karvo"},
+       false},
+      {{"--version"},
+       0,
+       {"Karvo V1.00F (09/06/92)\n", "karvo " KARVO_PROJECT_VERSION ","},
+       false},
+      {{"--other"}, 1, {USAGE}, true},
+      {{"--HELP"}, 1, {USAGE}, true},
+      {{"--help", "DATA"}, 1, {USAGE}, true},
+  };
+  for (const auto &c : cases) {
+    TempDir dir;
+    WriteFile(dir / "DATA.WK1", BOF + END + "junk");
+    const std::string dump = dir / ".screen";
+    ktest::KarvoRun run =
+        ktest::RunKarvo(dir.path(), c.args, {{"YPC_SCREENDUMP", dump}});
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << what;
+    for (const std::string &text : c.says)
+      EXPECT_NE(run.out.find(text), std::string::npos) << what << ": " << text;
+    EXPECT_EQ(std::filesystem::exists(dump), c.started) << what;
+    EXPECT_EQ(ReadFile(dir / "DATA.WK1"), BOF + END + "junk") << what;
+  }
+}
 
 } // namespace

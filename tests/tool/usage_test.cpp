@@ -30,16 +30,22 @@ const char *const FILES[] = {
     "../shared/budget.wk1",
 };
 
-// The commands the documents show, with the file of the tree each repairs;
-// none for a command that is refused.
-const std::map<std::string, std::string> REPAIRS = {
-    {"karvo DATA", "DATA.WK1"},
-    {"karvo budget.wks", "budget.wks"},
-    {"karvo sheets/q3.wk1", "sheets/q3.wk1"},
-    {"karvo \"quarterly report.wk1\"", "quarterly report.wk1"},
-    {"karvo caf\xC3\xA9.wk1", "caf\xC3\xA9.wk1"},
-    {"karvo caf\xC3\xA9", ""},
-    {"karvo ../shared/budget.wk1", "../shared/budget.wk1"},
+struct Outcome {
+  std::string repaired; // the file of the tree, none when none is
+  int exitCode;
+};
+
+// The commands the documents show, with what each does to the tree.
+const std::map<std::string, Outcome> REPAIRS = {
+    {"karvo DATA", {"DATA.WK1", 0}},
+    {"karvo budget.wks", {"budget.wks", 0}},
+    {"karvo sheets/q3.wk1", {"sheets/q3.wk1", 0}},
+    {"karvo \"quarterly report.wk1\"", {"quarterly report.wk1", 0}},
+    {"karvo caf\xC3\xA9.wk1", {"caf\xC3\xA9.wk1", 0}},
+    {"karvo caf\xC3\xA9", {"", 1}},
+    {"karvo ../shared/budget.wk1", {"../shared/budget.wk1", 0}},
+    {"karvo --help", {"", 0}},
+    {"karvo --version", {"", 0}},
 };
 
 std::vector<std::string> LINES(const std::string &path) {
@@ -74,9 +80,12 @@ std::vector<std::string> DOCUMENTEDCOMMANDS() {
   const std::string top = FIXTURES_DIR "/../../";
   std::vector<std::string> commands =
       BLOCKS(top + "README.md", "## Using karvo", "```sh", "```");
-  for (const std::string &c :
-       BLOCKS(top + "docs/karvo.1", ".SH EXAMPLES", ".nf", ".fi"))
+  for (std::string c :
+       BLOCKS(top + "docs/karvo.1", ".SH EXAMPLES", ".nf", ".fi")) {
+    for (std::size_t at; (at = c.find("\\-")) != c.npos;)
+      c.erase(at, 1); // roff's minus sign
     commands.push_back(c);
+  }
   return commands;
 }
 
@@ -113,7 +122,7 @@ TEST(Documents, ShowOnlyCommandsThatThisTestChecks) {
   std::set<std::string> shown, checked;
   for (const std::string &line : DOCUMENTEDCOMMANDS())
     shown.insert(COMMAND(line));
-  for (const auto &[command, file] : REPAIRS)
+  for (const auto &[command, outcome] : REPAIRS)
     checked.insert(command);
   EXPECT_EQ(shown, checked);
 }
@@ -128,10 +137,10 @@ TEST(Documents, CommandsRepairTheFileTheyNameAndNoOther) {
     }
     auto repaired = REPAIRS.find(COMMAND(line));
     ASSERT_NE(repaired, REPAIRS.end()) << line;
-    EXPECT_EQ(SHELL(work, line), repaired->second.empty() ? 1 : 0) << line;
+    EXPECT_EQ(SHELL(work, line), repaired->second.exitCode) << line;
     for (const char *file : FILES)
       EXPECT_EQ(ytest::ReadFile(work + "/" + file),
-                file == repaired->second ? SHEET : DAMAGED)
+                file == repaired->second.repaired ? SHEET : DAMAGED)
           << line << ": " << file;
   }
 }
