@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 // ---- The dispatcher and the process functions (dos.cpp) -------------------
@@ -204,6 +205,28 @@ void DOS_INITHANDLES();
 // end of the input. A cooked terminal's Enter comes as CR alone, since these
 // functions see keys, not lines. 0 or a DOS error code.
 UWORD DOS_READKEY(UWORD handle, UBYTE &key, bool &got);
+
+// ---- The keyboard behind a host terminal (keys.cpp) -----------------------
+// Reads up to `n` of the terminal's bytes, waiting `waitms` at most (-1: for
+// the first key); the count, 0 when none came (or at the end), or -1.
+typedef std::function<long long(UBYTE *out, std::size_t n, int waitms)>
+    DOS_KEYSOURCE;
+
+// The terminal's keys as a PC keyboard gives them: arrows, PgUp/PgDn,
+// Home/End, Ins/Del and F1-F10 come as 00h and the key's scan code; any
+// other byte, a lone Esc and a sequence it does not know as they were typed.
+class DOS_KEYBOARD {
+public:
+  // Up to `count` bytes of keys; 0 at the end of the input, -1 when the
+  // source fails before a key.
+  long long READ(const DOS_KEYSOURCE &source, UBYTE *out, std::size_t count);
+
+private:
+  long long FILL(const DOS_KEYSOURCE &source);
+  void DECIDE();
+  std::string RAW;   // read from the terminal, not yet decided
+  std::string READY; // keys decided, not yet read
+};
 
 // INT 21h functions of this module, for the dispatcher's table.
 void DOS_CLOSE(PC_FRAME *f);       // 3Eh: BX = handle

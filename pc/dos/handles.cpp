@@ -7,9 +7,11 @@
 #include "mirror/mirror.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <utility>
 #include <vector>
 
@@ -20,11 +22,50 @@ bool COOKEDTTY(const DOS_OPENFILE &f) {
   return f.INTTY && !(f.DEVINFO & DOS_DI_RAW);
 }
 
-// A cooked read from a terminal ends its line with CR LF, as DOS's console
-// does, where the host gives LF alone.
+// The one keyboard behind the host terminals.
+DOS_KEYBOARD KEYBOARD;
+
+// Whether the terminal has a byte within `waitms`; -1 waits for ever.
+bool TYPEDWITHIN(int fd, int waitms) {
+  if (waitms < 0)
+    return true;
+  using namespace std::chrono;
+  steady_clock::time_point deadline =
+      steady_clock::now() + milliseconds(waitms);
+  for (;;) {
+    auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    int ready =
+        left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+    if (ready >= 0 || errno != EINTR) // EINTR: the timer's signal
+      return ready > 0;
+  }
+}
+
+// A terminal's bytes: first the keys typed while the mirror asked it where
+// its cursor stands, then the terminal's.
+long long READTERMINAL(int fd, UBYTE *out, std::size_t n, int waitms) {
+  UWORD count = static_cast<UWORD>(std::min<std::size_t>(n, 0xFFFF));
+  if (UWORD typed = MIRROR_TYPEAHEAD(fd, out, count))
+    return typed;
+  return TYPEDWITHIN(fd, waitms) ? HOST_READ(fd, out, n) : 0;
+}
+
+long long READHOSTINPUT(const DOS_OPENFILE &f, UBYTE *out, UWORD count) {
+  if (!f.INTTY)
+    return HOST_READ(f.INFD, out, count);
+  int fd = f.INFD;
+  return KEYBOARD.READ(
+      [fd](UBYTE *to, std::size_t n, int waitms) {
+        return READTERMINAL(fd, to, n, waitms);
+      },
+      out, count);
+}
+
+// A terminal's keys come as a PC keyboard gives them. A cooked read from a
+// terminal ends its line with CR LF, as DOS's console does, where the host
+// gives LF alone.
 UWORD READCONSOLE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
-  if ((*done = MIRROR_TYPEAHEAD(f.INFD, out, count)) > 0)
-    return 0;
   *done = 0;
   if (count == 0)
     return 0;
@@ -34,9 +75,8 @@ UWORD READCONSOLE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
     *done = 1;
     return 0;
   }
-  DOS_OUTCOME o = DOS_PERFORM(DOS_DATAERROR(f, false), [&] {
-    return static_cast<long long>(HOST_READ(f.INFD, out, count));
-  });
+  DOS_OUTCOME o = DOS_PERFORM(DOS_DATAERROR(f, false),
+                              [&] { return READHOSTINPUT(f, out, count); });
   if (o.ERROR)
     return o.ERROR;
   std::size_t n = o.IGNORED ? 0 : static_cast<std::size_t>(o.VALUE);

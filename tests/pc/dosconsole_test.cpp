@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace doscall;
@@ -187,6 +188,31 @@ TEST(LineInput, FromATerminal) {
     EXPECT_EQ(Call(0x0700).R.AX & 0xFF, 'k');
     EXPECT_EQ(Call(0x0700).R.AX & 0xFF, '\r');
     EXPECT_EQ(Call(0x0100).R.AX & 0xFF, 'q');
+  });
+  EXPECT_EQ(r.out, "");
+}
+
+// A terminal's key sequences come as a PC keyboard gives them, a zero and
+// the scan code; a lone Esc is Esc.
+TEST(CharacterInput, ExtendedKeysFromATerminal) {
+  ytest::LifeResult r = ytest::InLife([] {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+    ::dup2(slave, 0);
+    UWORD con = OPENDEVICE(DOS_DEVICE::CON);
+    ASSERT_TRUE(INT21(0x46, 0, con, 0).OK);
+    (void)!::write(master, "\x1b[6~x\x1bOP", 8);
+    for (int key : {0x00, 0x51, int{'x'}, 0x00, 0x3B})
+      EXPECT_EQ(Call(0x0700).R.AX & 0xFF, key);
+    (void)!::write(master, "\x1b", 1);
+    EXPECT_EQ(Call(0x0800).R.AX & 0xFF, 0x1B);
+    (void)!::write(master, "\x1b[B", 3);
+    EXPECT_EQ(Call(0x06FF, 0x00FF).R.AX & 0xFF, 0x00);
+    EXPECT_EQ(Call(0x06FF, 0x00FF).R.AX & 0xFF, 0x50);
   });
   EXPECT_EQ(r.out, "");
 }
