@@ -193,3 +193,32 @@ test('the page draws each look in its colours and flags, and the cursor', async 
   assert.deepStrictEqual([drawn.cursorCell, drawn.cursorCells], [CURSOR, 1]);
   await page.close();
 });
+
+test('a worksheet dropped on the page is repaired', async () => {
+  const page = await freshPage();
+  const sheet = Buffer.concat([sheets.BOF, sheets.END]);
+  const dropped = await page.evaluateHandle((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], 'DROPPED.WK1'));
+    return transfer;
+  }, [...Buffer.concat([sheet, Buffer.from('zzz')])]);
+  await page.dispatchEvent('#drop', 'drop', { dataTransfer: dropped });
+  assert.match(await outcome(page), /^Repaired: 3 bytes cut/);
+  const copy = await download(page);
+  assert.strictEqual(copy.name, 'DROPPED.WK1');
+  assert.ok(copy.bytes.equals(sheet));
+  await page.close();
+});
+
+test('a sheet with nothing to cut is said to be unchanged, no copy offered', async () => {
+  const page = await freshPage();
+  for (const [name, bytes] of [
+    ['WHOLE.WK1', Buffer.concat([sheets.BOF, sheets.CELL, sheets.END])],
+    ['NOEND.WK1', Buffer.concat([sheets.BOF, sheets.CELL])]]) {
+    await pick(page, file(name, bytes));
+    const said = await outcome(page);
+    assert.ok(said.startsWith(`Nothing to cut: ${name} `) && said.endsWith(' is unchanged.'), said);
+    assert.ok(await page.isHidden('#download'), name);
+  }
+  await page.close();
+});
