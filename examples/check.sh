@@ -29,9 +29,12 @@ buildexample dirlist "$@" &
 dirlist=$!
 buildexample textcopy "$@" &
 textcopy=$!
+buildexample pager "$@" &
+pager=$!
 built=0
 wait "$dirlist" || built=1
 wait "$textcopy" || built=1
+wait "$pager" || built=1
 [ $built = 0 ] || exit 1
 
 # The fixture as drive C:, with fixed times (git keeps none) and a file
@@ -39,6 +42,8 @@ wait "$textcopy" || built=1
 mkdir -p "$run"
 cp -R "$here/fixture" "$run/FIXTURE"
 truncate -s 100000 "$run/FIXTURE/BIG.DAT"
+# Sixty numbered lines for the pager, beside the fixture.
+seq -f 'line %g' 60 >"$run/PAGES.TXT"
 export TZ=UTC
 touch -d '1992-06-09 14:30:08' "$run/FIXTURE/LINES.TXT"
 touch -d '1999-12-31 23:59:58' "$run/FIXTURE/changelog.text"
@@ -69,4 +74,25 @@ check dirlist 0 dirlist 'FIXTURE\'
 check dirlist-missing 1 dirlist 'NOWHERE\'
 check textcopy 0 textcopy 'fixture\lines.txt'
 check textcopy-missing 1 textcopy 'FIXTURE\NONE.TXT'
+# Types keys at the pager on a pseudo-terminal ("|" a pause, "\e" Esc) and
+# compares the screen it leaves with examples/expected/NAME.txt.
+checkscreen() { # name, keys
+  local name=$1
+  rm -f "$work/$name.screen"
+  if ! (cd "$run" && YPC_SCREENDUMP="$work/$name.screen" \
+    python3 "$here/ptykeys.py" "$2" "$work/pager/pager" PAGES.TXT); then
+    echo "FAILED $name: the pager failed"
+    status=1
+  elif ! cmp -s "$here/expected/$name.txt" "$work/$name.screen"; then
+    echo "FAILED $name: screen differs from examples/expected/$name.txt:"
+    diff "$here/expected/$name.txt" "$work/$name.screen" || true
+    status=1
+  else
+    echo "ok     $name"
+  fi
+}
+# A page down, two lines down in one piece, one up in the other cursor mode.
+checkscreen pager '\e[6~|\e[B\e[B|\eOA|\e'
+# End, up, Home, then pages down past the end, which stop at the last page.
+checkscreen pager-ends '\e[F|\e[A|\e[H|\e[6~\e[6~|\e[6~|\e'
 exit $status
