@@ -15,12 +15,17 @@ set(YLIB_ARCHIVE_DIR ${CMAKE_INSTALL_LIBDIR}/ylib)
 # What a program includes, as it includes it ("io/y_io.h", "pc.h"): each
 # header by its path below its include folder in the tree. The headers that
 # only the library's own modules share stay in the tree.
+# YLIB_PUBLIC_HEADERS collects them, for the reference (cmake/YlibDocs.cmake).
+set(YLIB_PUBLIC_HEADERS)
 function(ylib_install_headers folder)
+  set(headers ${YLIB_PUBLIC_HEADERS})
   foreach(header ${ARGN})
     get_filename_component(below ${header} DIRECTORY)
     install(FILES ${folder}/${header} DESTINATION ${YLIB_INCLUDE_DIR}/${below}
             COMPONENT ylib)
+    list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${header})
   endforeach()
+  set(YLIB_PUBLIC_HEADERS ${headers} PARENT_SCOPE)
 endfunction()
 ylib_install_headers(base ytypes.h)
 ylib_install_headers(ylib yrecords.h env/y_env.h file/y_file.h io/y_io.h

@@ -1,44 +1,53 @@
-// The platform interface: the only way the library reaches the machine.
-// It stands for what a real-mode DOS program sees of the PC: software
-// interrupts, the processor's flags word, the program prefix and the other
-// real-mode memory areas, and the I/O ports.
+/// \file
+/// The platform interface: the only way the library reaches the machine.
+/// It stands for what a real-mode DOS program sees of the PC: software
+/// interrupts, the processor's flags word, the program prefix and the other
+/// real-mode memory areas, and the I/O ports.
 #pragma once
 
 #include "ytypes.h"
 
 #include <csignal>
 
-// Register block of a software interrupt. Each register is an argument
-// word: a number is its 16-bit value; where DOS takes or returns a
-// segment:offset address of the program's own data, the offset register
-// carries the host pointer (a flat model) and the segment is not used.
+/// Register block of a software interrupt. Each register is an argument
+/// word: a number is its 16-bit value; where DOS takes or returns a
+/// segment:offset address of the program's own data, the offset register
+/// carries the host pointer (a flat model) and the segment is not used.
 struct Y_REGS {
-  Y_ARG AX, BX, CX, DX, SI, DI, ES, DS;
+  Y_ARG AX; ///< accumulator: the function in AH, a result
+  Y_ARG BX; ///< base: a handle, a count
+  Y_ARG CX; ///< count
+  Y_ARG DX; ///< data: an offset, a pointer
+  Y_ARG SI; ///< source index
+  Y_ARG DI; ///< destination index
+  Y_ARG ES; ///< extra segment
+  Y_ARG DS; ///< data segment
 };
 
-// Bits of the flags word.
-constexpr UWORD PC_CF = 0x0001; // carry: DOS sets it on failure
-constexpr UWORD PC_ZF = 0x0040; // zero: function 06h's "no character"
-constexpr UWORD PC_IF = 0x0200; // interrupt enable
+/// Bits of the flags word.
+constexpr UWORD PC_CF = 0x0001; ///< carry: DOS sets it on failure
+constexpr UWORD PC_ZF = 0x0040; ///< zero: function 06h's "no character"
+constexpr UWORD PC_IF = 0x0200; ///< interrupt enable
 
-// An interrupt service routine: reads and writes the registers and the
-// flags word as the interrupted code left them. The registers are the
-// caller's own block, so that nothing is copied in or out.
+/// An interrupt service routine: reads and writes the registers and the
+/// flags word as the interrupted code left them. The registers are the
+/// caller's own block, so that nothing is copied in or out.
 struct PC_FRAME {
-  Y_REGS &REGS;
-  UWORD FLAGS;
+  Y_REGS &REGS; ///< the interrupted code's registers
+  UWORD FLAGS;  ///< its flags word, which the routine may change
 };
+/// A routine of the interrupt vector table.
 typedef void (*PC_ISR)(PC_FRAME *frame);
 
-// One turn of a busy-wait loop: pending hardware interrupts run here while
-// interrupts are enabled.
+/// One turn of a busy-wait loop: pending hardware interrupts run here while
+/// interrupts are enabled.
 void PC_PAUSE();
 
-// The program's data segment register, as a segment number.
+/// The program's data segment register, as a segment number.
 UWORD PC_DS();
 
-// Host address of real-mode memory at seg:off, or null when the area is not
-// mapped (or `size` bytes from there would leave it).
+/// Host address of real-mode memory at seg:off, or null when the area is not
+/// mapped (or `size` bytes from there would leave it).
 void *PC_REALPTR(UWORD seg, UWORD off, std::size_t size = 1);
 
 // Software interrupts (PC_INT), the flags word (PC_PUSHF, PC_POPF, PC_CLI,
@@ -54,39 +63,45 @@ void *PC_REALPTR(UWORD seg, UWORD off, std::size_t size = 1);
 // writes it only through these hooks and never touches it otherwise.
 // Everything else runs out of line.
 
-// The processor's flags word. Only hardware interrupts that came due run
-// out of line, when interrupts are enabled again.
+/// The processor's flags word. Only hardware interrupts that came due run
+/// out of line, when interrupts are enabled again.
+/// The processor's flags word (PC_CF, PC_ZF, PC_IF).
 extern UWORD PC_FLAGS;
-// Not 0 while a hardware interrupt is waiting to run. The timer's signal
-// handler sets it, hence its type.
+/// Not 0 while a hardware interrupt is waiting to run. The timer's signal
+/// handler sets it, hence its type.
 extern volatile std::sig_atomic_t PC_IRQDUE;
-void PC_RUNDUE(); // runs the waiting interrupts if interrupts are enabled
+void PC_RUNDUE(); ///< runs the waiting interrupts if interrupts are enabled
 
+/// The flags word, as PUSHF gives it.
 inline UWORD PC_PUSHF() { return PC_FLAGS; }
+/// Sets the flags word, as POPF does; waiting interrupts run when it enables
+/// them.
 inline void PC_POPF(UWORD flags) {
   PC_FLAGS = flags;
   if (PC_IRQDUE)
     PC_RUNDUE();
 }
+/// Disables interrupts.
 inline void PC_CLI() { PC_FLAGS &= static_cast<UWORD>(~PC_IF); }
-// PC_STI in two halves, for loops that must make no call while nothing is
-// due: PC_SETIF sets the flag and tells whether interrupts are waiting,
-// which the caller then runs (PC_STI or PC_RUNDUE) before it goes on.
+/// PC_STI in two halves, for loops that must make no call while nothing is
+/// due: PC_SETIF sets the flag and tells whether interrupts are waiting,
+/// which the caller then runs (PC_STI or PC_RUNDUE) before it goes on.
 inline bool PC_SETIF() {
   PC_FLAGS |= PC_IF;
   return PC_IRQDUE != 0;
 }
+/// Enables interrupts and runs those that are waiting.
 inline void PC_STI() {
   if (PC_SETIF())
     PC_RUNDUE();
 }
 
-// The interrupt vector table, through which every DOS call of the library
-// is made.
+/// The interrupt vector table, through which every DOS call of the library
+/// is made.
 extern PC_ISR PC_VECTORS[256];
 
-// Performs software interrupt `number` through the vector table; returns
-// the flags word the routine left. The interrupt flag of the caller is kept.
+/// Performs software interrupt `number` through the vector table; returns
+/// the flags word the routine left. The interrupt flag of the caller is kept.
 inline UWORD PC_INT(UBYTE number, Y_REGS *regs) {
   PC_FRAME frame{*regs, PC_FLAGS};
   if (PC_ISR isr = PC_VECTORS[number]) {
@@ -98,38 +113,45 @@ inline UWORD PC_INT(UBYTE number, Y_REGS *regs) {
   return static_cast<UWORD>((frame.FLAGS & ~PC_IF) | (PC_FLAGS & PC_IF));
 }
 
-// The display adapter's status register, whose reads are answered in line.
+/// The display adapter's status register, whose reads are answered in line.
 struct PC_POLLEDREG {
-  UWORD PORT;  // the register's port
-  UBYTE VALUE; // its contents as last read
-  UBYTE FLIP;  // the bits that change between two reads
+  UWORD PORT;  ///< the register's port
+  UBYTE VALUE; ///< its contents as last read
+  UBYTE FLIP;  ///< the bits that change between two reads
 };
+/// The status register of the display adapter in use.
 extern PC_POLLEDREG PC_STATUSREG;
-// Whether reads of `port` are answered in line. PC_INPOLLED is then the
-// same as PC_INB(port) and makes no call, so that a loop of such reads can
-// keep the register in a processor register.
+/// Whether reads of `port` are answered in line. PC_INPOLLED is then the
+/// same as PC_INB(port) and makes no call, so that a loop of such reads can
+/// keep the register in a processor register.
 inline bool PC_POLLED(UWORD port) { return port == PC_STATUSREG.PORT; }
+/// Reads the register that PC_POLLED answered for.
 inline UBYTE PC_INPOLLED() {
   PC_STATUSREG.VALUE ^= PC_STATUSREG.FLIP;
   return PC_STATUSREG.VALUE;
 }
 
-// The CRT controller's index and data ports, which take their bytes in line.
-constexpr UBYTE PC_CRTCREGISTERS = 18; // the 6845's registers 0 to 17
+/// The CRT controller's index and data ports, which take their bytes in line.
+constexpr UBYTE PC_CRTCREGISTERS = 18; ///< the 6845's registers 0 to 17
+/// The CRT controller's ports and registers.
 struct PC_CRTCPORTS {
-  UWORD PORT;  // the index port; the data port is the next one
-  UBYTE INDEX; // the register selected
-  UBYTE REGISTERS[PC_CRTCREGISTERS];
+  UWORD PORT;  ///< the index port; the data port is the next one
+  UBYTE INDEX; ///< the register selected
+  UBYTE REGISTERS[PC_CRTCREGISTERS]; ///< the registers' contents
 };
+/// The CRT controller of the display adapter in use.
 extern PC_CRTCPORTS PC_CRTC;
 
-// The ports decoded out of line.
+/// Reads a port decoded out of line.
 UBYTE PC_PORTIN(UWORD port);
+/// Writes a port decoded out of line.
 void PC_PORTOUT(UWORD port, UBYTE value);
 
+/// Reads a byte from an I/O port (IN).
 inline UBYTE PC_INB(UWORD port) {
   return PC_POLLED(port) ? PC_INPOLLED() : PC_PORTIN(port);
 }
+/// Writes a byte to an I/O port (OUT).
 inline void PC_OUTB(UWORD port, UBYTE value) {
   if (port == PC_CRTC.PORT)
     PC_CRTC.INDEX = value & 0x1F;

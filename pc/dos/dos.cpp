@@ -1,7 +1,10 @@
 // The INT 21h dispatcher and the process functions of DOS: display string,
 // version, memory resize, terminate and the interrupt vectors.
 #include "dos/dos.h"
+
 #include "dosfs/dosfs.h"
+
+#include <new>
 
 namespace {
 
@@ -116,9 +119,15 @@ void UNKNOWNFUNCTION(PC_FRAME *f) { DOS_FAIL(f, DOS_EFUNCTION); }
 // dispatch needs no test.
 DOS_FUNCTION TABLE[256];
 
+// A call that the host's memory cannot serve fails as on a DOS out of
+// memory, and the program goes on.
 void INT21(PC_FRAME *f) {
   TIMER_POLL();
-  TABLE[PC_HI(f->REGS.AX)](f);
+  try {
+    TABLE[PC_HI(f->REGS.AX)](f);
+  } catch (const std::bad_alloc &) {
+    DOS_FAIL(f, DOS_ENOMEM);
+  }
 }
 
 } // namespace

@@ -79,17 +79,27 @@ UWORD HOSTNAMES(int drive, const std::string &dir,
 // The DOS names of one host directory, kept while it is the same directory
 // and unchanged, so that a lookup or a listing in a big directory costs one
 // pass over it rather than one per call.
+// A lookup of a name without "~" needs only the host names' own names
+// (DOSNAME_DIRECT), so the aliases and the names that go with them are
+// assigned only when first needed: a listing, a name with "~", the DOS
+// name of a host entry.
 struct NAMETABLE {
   std::string HOSTDIR;
   dev_t DEV = 0;
   ino_t INO = 0;
   timespec CTIME{};
   bool SETTLED = false;             // its change time can tell a later change
+  std::vector<std::string> HOSTS;   // in byte order
+  std::vector<std::string> DIRECTS; // each host name's own DOS name, or ""
+  // By own DOS name, the one host name that has it, else SEVERAL.
+  std::unordered_map<std::string, std::size_t> BYDIRECT;
+  bool ASSIGNED = false;            // the members below are filled
   std::vector<DOSFS_ENTRY> ENTRIES; // in byte order of the host names
   std::unordered_map<std::string, std::size_t> BYDOSNAME;
   std::unordered_set<std::string> WITHHELD; // names several host names claim
   unsigned long USED = 0;
 };
+constexpr std::size_t SEVERAL = ~std::size_t{0};
 constexpr std::size_t TABLESMAX = 8;
 std::vector<NAMETABLE> TABLES;
 unsigned long LOOKUPS = 0;
@@ -130,18 +140,18 @@ UWORD FILLTABLE(int drive, const std::string &dir, const struct stat &st,
   timespec listed{}; // before the listing, so that no change in it is lost
   clock_gettime(CLOCK_REALTIME, &listed);
   t = NAMETABLE{};
-  std::vector<std::string> hosts;
-  if (UWORD error = HOSTNAMES(drive, dir, hosts))
+  if (UWORD error = HOSTNAMES(drive, dir, t.HOSTS))
     return error;
-  std::sort(hosts.begin(), hosts.end());
-  std::vector<std::string> withheld;
-  std::vector<std::string> names = DOSNAME_ASSIGN(hosts, &withheld);
-  for (std::size_t i = 0; i < hosts.size(); ++i)
-    if (!names[i].empty()) {
-      t.BYDOSNAME.emplace(names[i], t.ENTRIES.size());
-      t.ENTRIES.push_back({std::move(names[i]), std::move(hosts[i])});
-    }
-  t.WITHHELD.insert(withheld.begin(), withheld.end());
+  std::sort(t.HOSTS.begin(), t.HOSTS.end());
+  t.DIRECTS.resize(t.HOSTS.size());
+  for (std::size_t i = 0; i < t.HOSTS.size(); ++i) {
+    t.DIRECTS[i] = DOSNAME_DIRECT(t.HOSTS[i]);
+    if (t.DIRECTS[i].empty())
+      continue;
+    auto [at, first] = t.BYDIRECT.emplace(t.DIRECTS[i], i);
+    if (!first)
+      at->second = SEVERAL;
+  }
   t.HOSTDIR = dir;
   t.DEV = st.st_dev;
   t.INO = st.st_ino;
@@ -150,9 +160,26 @@ UWORD FILLTABLE(int drive, const std::string &dir, const struct stat &st,
   return 0;
 }
 
+// Gives every host name of the table its DOS name, once.
+const NAMETABLE &ASSIGNED(NAMETABLE &t) {
+  if (t.ASSIGNED)
+    return t;
+  std::vector<std::string> withheld;
+  std::vector<std::string> names =
+      DOSNAME_ASSIGN(t.HOSTS, t.DIRECTS, &withheld);
+  for (std::size_t i = 0; i < t.HOSTS.size(); ++i)
+    if (!names[i].empty()) {
+      t.BYDOSNAME.emplace(names[i], t.ENTRIES.size());
+      t.ENTRIES.push_back({std::move(names[i]), t.HOSTS[i]});
+    }
+  t.WITHHELD.insert(withheld.begin(), withheld.end());
+  t.ASSIGNED = true;
+  return t;
+}
+
 // The table of DOS names of a host directory, listed again when the
 // directory is another one or has changed since.
-UWORD NAMESOF(int drive, const std::string &dir, const NAMETABLE *&table) {
+UWORD NAMESOF(int drive, const std::string &dir, NAMETABLE *&table) {
   struct stat st {};
   if (UWORD error = DOSFS_STAT(drive, dir, st))
     return error;
@@ -175,12 +202,19 @@ void FORGET(const std::string &dir) {
 // `creating` (a new file under it could not be reached) and else none.
 UWORD FINDHOST(int drive, const std::string &dir, const std::string &name,
                std::string &host, bool creating = false) {
-  const NAMETABLE *t = nullptr;
+  NAMETABLE *t = nullptr;
   if (UWORD error = NAMESOF(drive, dir, t))
     return error;
-  auto hit = t->BYDOSNAME.find(name);
-  host = hit == t->BYDOSNAME.end() ? "" : t->ENTRIES[hit->second].HOSTNAME;
-  return creating && t->WITHHELD.count(name) ? DOS_EACCES : 0;
+  if (name.find('~') == name.npos) {
+    auto hit = t->BYDIRECT.find(name);
+    bool several = hit != t->BYDIRECT.end() && hit->second == SEVERAL;
+    host = hit == t->BYDIRECT.end() || several ? "" : t->HOSTS[hit->second];
+    return creating && several ? DOS_EACCES : 0;
+  }
+  const NAMETABLE &all = ASSIGNED(*t);
+  auto hit = all.BYDOSNAME.find(name);
+  host = hit == all.BYDOSNAME.end() ? "" : all.ENTRIES[hit->second].HOSTNAME;
+  return creating && all.WITHHELD.count(name) ? DOS_EACCES : 0;
 }
 
 // The state of a walk down a drive's directories.
@@ -358,24 +392,36 @@ int DOSFS_DRIVEOF(UBYTE code) {
 
 UWORD DOSFS_LIST(int drive, const std::string &hostdir,
                  std::vector<DOSFS_ENTRY> &list) {
-  const NAMETABLE *t = nullptr;
+  NAMETABLE *t = nullptr;
   if (UWORD error = NAMESOF(drive, hostdir, t))
     return error;
-  list = t->ENTRIES;
+  list = ASSIGNED(*t).ENTRIES;
   return 0;
 }
 
 UWORD DOSFS_DOSNAME(int drive, const std::string &hostdir,
                     const std::string &host, std::string &dosname) {
-  const NAMETABLE *t = nullptr;
+  NAMETABLE *t = nullptr;
   if (UWORD error = NAMESOF(drive, hostdir, t))
     return error;
-  auto hit = std::lower_bound(t->ENTRIES.begin(), t->ENTRIES.end(), host,
-                              [](const DOSFS_ENTRY &e, const std::string &h) {
-                                return e.HOSTNAME < h;
-                              });
-  dosname =
-      hit != t->ENTRIES.end() && hit->HOSTNAME == host ? hit->DOSNAME : "";
+  dosname.clear();
+  auto hit = std::lower_bound(t->HOSTS.begin(), t->HOSTS.end(), host);
+  if (hit == t->HOSTS.end() || *hit != host)
+    return 0;
+  auto i = static_cast<std::size_t>(hit - t->HOSTS.begin());
+  const std::string &direct = t->DIRECTS[i];
+  if (!direct.empty() && direct.find('~') == direct.npos &&
+      t->BYDIRECT.at(direct) == i) { // its own name, which no alias can be
+    dosname = direct;
+    return 0;
+  }
+  const std::vector<DOSFS_ENTRY> &entries = ASSIGNED(*t).ENTRIES;
+  auto entry = std::lower_bound(entries.begin(), entries.end(), host,
+                                [](const DOSFS_ENTRY &e, const std::string &h) {
+                                  return e.HOSTNAME < h;
+                                });
+  if (entry != entries.end() && entry->HOSTNAME == host)
+    dosname = entry->DOSNAME;
   return 0;
 }
 

@@ -53,6 +53,19 @@ DOS_DEVICE DOSNAME_DEVICE(std::string_view name);
 std::vector<std::string>
 DOSNAME_ASSIGN(const std::vector<std::string> &hostnames,
                std::vector<std::string> *withheld = nullptr);
+// The same, given each host name's own name as a DOS name (DOSNAME_DIRECT).
+std::vector<std::string>
+DOSNAME_ASSIGN(const std::vector<std::string> &hostnames,
+               const std::vector<std::string> &directs,
+               std::vector<std::string> *withheld);
+
+// The host name exactly as a DOS name, folded, when it is one (the first
+// DOS name it may have above): representable in code page 850, a valid 8.3
+// form with at most one dot and no empty part, and not a device name; else
+// empty. Every alias holds "~", so a DOS name without one can belong only
+// to the one host name whose own name it is, and is withheld when several
+// have it as their own.
+std::string DOSNAME_DIRECT(const std::string &host);
 
 // A volume label from the host's text (UTF-8): folded, at most 11
 // characters of those allowed in names and the blank, not starting with a

@@ -5,6 +5,10 @@
 
 #include "host/host.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
 namespace {
 
 bool REFUSED(std::string &error, const char *setting, const std::string &why) {
@@ -38,6 +42,19 @@ bool LETTERLIST(const char *setting, std::string (&text)[DOS_DRIVES],
 
 std::string LETTER(int drive) { return std::string(1, char('A' + drive)); }
 
+// Why the host's current directory cannot be drive C:, by the error of
+// asking for its path.
+std::string CWDLOST(int error) {
+  if (error == ERANGE || error == ENAMETOOLONG)
+    return "the host's current directory has a path longer than the host's "
+           "limit of " +
+           std::to_string(PATH_MAX) + " bytes, so it cannot be drive C:";
+  if (error == ENOENT)
+    return "the host's current directory is gone";
+  return std::string("the host's current directory has no path: ") +
+         std::strerror(error);
+}
+
 bool LOADDRIVES(PC_SETTINGS &s, std::string &error) {
   std::string dir[DOS_DRIVES];
   bool given[DOS_DRIVES] = {};
@@ -46,7 +63,7 @@ bool LOADDRIVES(PC_SETTINGS &s, std::string &error) {
   if (given[DOS_DRIVEC] && dir[DOS_DRIVEC].empty())
     return REFUSED(error, "DRIVES", "C: is the current drive: it must stay");
   if (!given[DOS_DRIVEC] && HOST_GETCWD(dir[DOS_DRIVEC]) != 0)
-    return REFUSED(error, "DRIVES", "the host's current directory is gone");
+    return REFUSED(error, "DRIVES", CWDLOST(errno));
   if (!given[DOS_DRIVEZ])
     dir[DOS_DRIVEZ].assign(1, '/');
   for (int d = 0; d < DOS_DRIVES; ++d) {

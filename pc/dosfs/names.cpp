@@ -49,10 +49,24 @@ constexpr std::size_t BASEMAX = 8;   // characters of a name before the dot
 constexpr std::size_t EXTMAX = 3;    // characters of an extension
 constexpr std::size_t LABELMAX = 11; // characters of a volume label
 
+// What each character may be in a name, looked up rather than searched
+// for: every character of every host name of a directory is asked about
+// when its table of DOS names is built.
+enum CHARCLASS : UBYTE { REFUSED, WILDCARD, NAMECHAR };
+constexpr std::array<CHARCLASS, 256> CHARCLASSES = [] {
+  std::array<CHARCLASS, 256> classes{};
+  for (unsigned c = ' ' + 1; c < classes.size(); ++c)
+    classes[c] = NAMECHAR;
+  for (char c : FORBIDDEN)
+    classes[static_cast<UBYTE>(c)] = REFUSED;
+  for (char c : WILDCARDS)
+    classes[static_cast<UBYTE>(c)] = WILDCARD;
+  return classes;
+}();
+
 bool VALIDCHAR(UBYTE c, bool wildcards) {
-  if (c <= ' ' || FORBIDDEN.find(static_cast<char>(c)) != FORBIDDEN.npos)
-    return false;
-  return wildcards || WILDCARDS.find(static_cast<char>(c)) == WILDCARDS.npos;
+  return CHARCLASSES[c] == NAMECHAR ||
+         (wildcards && CHARCLASSES[c] == WILDCARD);
 }
 
 bool VALIDCHARS(std::string_view part, bool wildcards) {
@@ -66,27 +80,6 @@ std::string FOLDED(std::string_view text) {
   for (char &c : out)
     c = static_cast<char>(DOSNAME_FOLD(static_cast<UBYTE>(c)));
   return out;
-}
-
-// The host name exactly as a DOS name, when it is one: representable in
-// code page 850, a valid 8.3 form with at most one dot and no empty part,
-// and not a device name.
-std::string DIRECTNAME(const std::string &host) {
-  std::string cp850;
-  if (!CP850_FROMUTF8(host, cp850))
-    return {};
-  std::string name = FOLDED(cp850);
-  std::size_t dot = name.find('.');
-  std::string_view base = std::string_view(name).substr(0, dot);
-  std::string_view ext = dot == name.npos
-                             ? std::string_view()
-                             : std::string_view(name).substr(dot + 1);
-  if (base.empty() || base.size() > BASEMAX || !VALIDCHARS(base, false) ||
-      (dot != name.npos &&
-       (ext.empty() || ext.size() > EXTMAX || !VALIDCHARS(ext, false))) ||
-      DOSNAME_DEVICE(name) != DOS_DEVICE::NONE)
-    return {};
-  return name;
 }
 
 // One character of an alias: the code page 850 form of a host character,
@@ -151,9 +144,10 @@ constexpr std::size_t CANDIDATESMAX = 4; // its own name and three aliases
 // The DOS names that a host name may have, best first: its own name when it
 // is an 8.3 name, then a short alias that keeps three characters of the
 // stem, then two with more of the hash for crowded directories.
-std::vector<std::string> CANDIDATES(const std::string &host) {
+std::vector<std::string> CANDIDATES(const std::string &host,
+                                    const std::string &direct) {
   std::vector<std::string> names;
-  if (std::string direct = DIRECTNAME(host); !direct.empty())
+  if (!direct.empty())
     names.push_back(direct);
   std::string stem, ext;
   ALIASPARTS(host, stem, ext);
@@ -165,32 +159,71 @@ std::vector<std::string> CANDIDATES(const std::string &host) {
 
 // A host name's claim to a DOS name, in a form that sorts fast: the name
 // zero-padded ("NAME.EXT" has 12 characters at most), then the claimant.
+// The name's 12 characters are packed into two words, the first character
+// in the highest byte, so that claims compare as integers do and in the
+// order of their names.
 struct CLAIM {
-  std::array<char, BASEMAX + 1 + EXTMAX> NAME{};
-  std::size_t OWNER = 0; // index of the host name
-  std::size_t RANK = 0;  // place of the name in the host name's list
-  // Spelt out rather than a defaulted <=>, which needs std::array's own
-  // three-way comparison (not every standard library has it).
-  bool operator<(const CLAIM &o) const {
-    return std::tie(NAME, OWNER, RANK) < std::tie(o.NAME, o.OWNER, o.RANK);
+  std::uint64_t HEAD = 0; // characters 0 to 7
+  std::uint32_t TAIL = 0; // characters 8 to 11
+  std::size_t OWNER = 0;  // index of the host name
+  std::size_t RANK = 0;   // place of the name in the host name's list
+  bool SAMENAME(const CLAIM &o) const {
+    return HEAD == o.HEAD && TAIL == o.TAIL;
   }
-  bool operator==(const CLAIM &) const = default;
+  bool operator<(const CLAIM &o) const {
+    return std::tie(HEAD, TAIL, OWNER, RANK) <
+           std::tie(o.HEAD, o.TAIL, o.OWNER, o.RANK);
+  }
 };
+constexpr std::size_t NAMEMAX = BASEMAX + 1 + EXTMAX;
+constexpr std::size_t HEADCHARS = sizeof(std::uint64_t);
 
 CLAIM CLAIMOF(const std::string &name, std::size_t owner, std::size_t rank) {
   CLAIM c;
-  std::copy(name.begin(), name.end(), c.NAME.begin());
+  for (std::size_t i = 0; i < NAMEMAX; ++i) {
+    UBYTE ch = i < name.size() ? static_cast<UBYTE>(name[i]) : 0;
+    if (i < HEADCHARS)
+      c.HEAD = c.HEAD << 8 | ch;
+    else
+      c.TAIL = static_cast<std::uint32_t>(c.TAIL << 8 | ch);
+  }
   c.OWNER = owner;
   c.RANK = rank;
   return c;
 }
 
 std::string NAMEOF(const CLAIM &c) {
-  return std::string(c.NAME.data(),
-                     std::find(c.NAME.begin(), c.NAME.end(), '\0'));
+  std::string name;
+  for (std::size_t i = 0; i < NAMEMAX; ++i) {
+    unsigned shift = static_cast<unsigned>(
+        8 * (i < HEADCHARS ? HEADCHARS - 1 - i : NAMEMAX - 1 - i));
+    auto ch = static_cast<char>((i < HEADCHARS ? c.HEAD : c.TAIL) >> shift);
+    if (ch == '\0')
+      break;
+    name += ch;
+  }
+  return name;
 }
 
 } // namespace
+
+std::string DOSNAME_DIRECT(const std::string &host) {
+  std::string cp850;
+  if (!CP850_FROMUTF8(host, cp850))
+    return {};
+  std::string name = FOLDED(cp850);
+  std::size_t dot = name.find('.');
+  std::string_view base = std::string_view(name).substr(0, dot);
+  std::string_view ext = dot == name.npos
+                             ? std::string_view()
+                             : std::string_view(name).substr(dot + 1);
+  if (base.empty() || base.size() > BASEMAX || !VALIDCHARS(base, false) ||
+      (dot != name.npos &&
+       (ext.empty() || ext.size() > EXTMAX || !VALIDCHARS(ext, false))) ||
+      DOSNAME_DEVICE(name) != DOS_DEVICE::NONE)
+    return {};
+  return name;
+}
 
 UBYTE DOSNAME_FOLD(UBYTE c) {
   if (c >= 'a' && c <= 'z')
@@ -235,10 +268,20 @@ DOS_DEVICE DOSNAME_DEVICE(std::string_view name) {
 std::vector<std::string>
 DOSNAME_ASSIGN(const std::vector<std::string> &hostnames,
                std::vector<std::string> *withheld) {
+  std::vector<std::string> directs(hostnames.size());
+  std::transform(hostnames.begin(), hostnames.end(), directs.begin(),
+                 DOSNAME_DIRECT);
+  return DOSNAME_ASSIGN(hostnames, directs, withheld);
+}
+
+std::vector<std::string>
+DOSNAME_ASSIGN(const std::vector<std::string> &hostnames,
+               const std::vector<std::string> &directs,
+               std::vector<std::string> *withheld) {
   std::vector<CLAIM> claims;
   claims.reserve(hostnames.size() * CANDIDATESMAX);
   for (std::size_t i = 0; i < hostnames.size(); ++i) {
-    std::vector<std::string> names = CANDIDATES(hostnames[i]);
+    std::vector<std::string> names = CANDIDATES(hostnames[i], directs[i]);
     for (std::size_t rank = 0; rank < names.size(); ++rank)
       claims.push_back(CLAIMOF(names[rank], i, rank));
   }
@@ -247,7 +290,7 @@ DOSNAME_ASSIGN(const std::vector<std::string> &hostnames,
   std::vector<std::size_t> best(hostnames.size(), CANDIDATESMAX);
   for (auto group = claims.begin(); group != claims.end();) {
     auto end = std::find_if(group, claims.end(), [&](const CLAIM &c) {
-      return c.NAME != group->NAME;
+      return !c.SAMENAME(*group);
     });
     if (group->OWNER == std::prev(end)->OWNER)
       best[group->OWNER] =

@@ -104,6 +104,12 @@ MIRROR_LOOK MIRROR_STYLEOF(MIRROR_LOOK l) {
   return l == MIRROR_KEPT ? MIRROR_PLAIN : l & ~0xFFu;
 }
 
+MIRROR_LOOK MIRROR_UNCOLOURED(MIRROR_LOOK l) {
+  return l == MIRROR_KEPT
+             ? l
+             : LOOK(GLYPHOF(l), DEFAULTCOLOUR, DEFAULTCOLOUR, FLAGSOF(l));
+}
+
 void MIRROR_LOOKS(const UBYTE *page, MIRROR_LOOK *out) {
   bool mono = VIDEO_MONO(), blink = VIDEO_BLINK();
   for (std::size_t i = 0; i < PC_PAGEBYTES / 2; ++i)

@@ -71,7 +71,8 @@ void MOVETO(int row, int column) {
 }
 
 void SETPEN(MIRROR_LOOK look) {
-  MIRROR_LOOK style = MIRROR_STYLEOF(look);
+  MIRROR_LOOK style =
+      MIRROR_STYLEOF(MIRROR_TERM.COLOURS ? look : MIRROR_UNCOLOURED(look));
   if (style == PEN)
     return;
   PEN = style;

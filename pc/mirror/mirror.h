@@ -36,6 +36,8 @@ constexpr MIRROR_LOOK MIRROR_PLAIN = 0x00101020; // a space, terminal colours
 // The looks of the page's cells, for the adapter and blink mode in effect.
 void MIRROR_LOOKS(const UBYTE *page, MIRROR_LOOK *out);
 MIRROR_LOOK MIRROR_STYLEOF(MIRROR_LOOK look); // without the glyph
+// A look in the terminal's own colours, its flags kept.
+MIRROR_LOOK MIRROR_UNCOLOURED(MIRROR_LOOK look);
 // Ordinary text, visibly: not blank and not the terminal's own.
 bool MIRROR_INKED(MIRROR_LOOK look);
 // The terminal's control that selects a look's colours and flags.
@@ -53,6 +55,7 @@ struct MIRROR_TERMINAL {
   int FD = -1; // standard output, a terminal
   int IN = -1; // the same terminal opened for reading its answers
   int HEIGHT = 24, WIDTH = 80;
+  bool COLOURS = true; // false: looks are drawn without their colours
 };
 extern MIRROR_TERMINAL MIRROR_TERM;
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -150,12 +151,26 @@ bool SAMETERMINAL(int fd) {
          S_ISCHR(a.st_mode) && a.st_rdev == b.st_rdev;
 }
 
+// A terminal that declares that it understands no control sequences (TERM
+// unset, empty or "dumb") is sent none: the screen is not shown on it.
+bool UNDERSTANDSCONTROLS() {
+  const char *term = std::getenv("TERM");
+  return term && *term && std::strcmp(term, "dumb") != 0;
+}
+
+// Colours, unless the user asks for none (NO_COLOR set and not empty).
+bool COLOURSWANTED() {
+  const char *none = std::getenv("NO_COLOR");
+  return !none || !*none;
+}
+
 } // namespace
 
 bool MIRROR_OPENTERMINAL() {
-  if (!::isatty(1))
+  if (!::isatty(1) || !UNDERSTANDSCONTROLS())
     return false;
   MIRROR_TERM.FD = 1;
+  MIRROR_TERM.COLOURS = COLOURSWANTED();
   if (const char *name = ::ttyname(1))
     MIRROR_TERM.IN = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   MIRROR_READSIZE();

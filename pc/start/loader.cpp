@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 extern char **environ;
@@ -69,25 +70,40 @@ std::string PROGRAMNAME(const char *argv0) {
   return name + ".EXE";
 }
 
+// Everything before the program's entry; false with a message in `error`
+// when the run is refused.
+bool PREPARE(int argc, char **argv, std::string &error) {
+  std::string tail;
+  if (!PC_LOADSETTINGS(error))
+    return false;
+  PC_RESETMEMORY();
+  PC_RESETCPU();
+  PC_RESETPORTS();
+  DOS_INSTALL();
+  // Host paths become DOS paths on DOS's drives.
+  if (!HOSTARGS_TAIL(argc, argv, tail, error))
+    return false;
+  if (tail.size() > MAXTAIL) {
+    error = "command line too long: DOS passes at most 126 characters";
+    return false;
+  }
+  BIOS_INSTALL();
+  BUILDPSP(tail);
+  BUILDENVIRONMENT(PROGRAMNAME(argc > 0 ? argv[0] : "PROGRAM").c_str());
+  return true;
+}
+
 } // namespace
 
 void PC_RUN(int argc, char **argv, PC_ENTRY entry) {
   HOST_RESERVESTANDARD();
   std::string error;
-  if (!PC_LOADSETTINGS(error))
-    REFUSE(error);
-  PC_RESETMEMORY();
-  PC_RESETCPU();
-  PC_RESETPORTS();
-  DOS_INSTALL();
-  std::string tail; // host paths become DOS paths on DOS's drives
-  if (!HOSTARGS_TAIL(argc, argv, tail, error))
-    REFUSE(error);
-  if (tail.size() > MAXTAIL)
-    REFUSE("command line too long: DOS passes at most 126 characters");
-  BIOS_INSTALL();
-  BUILDPSP(tail);
-  BUILDENVIRONMENT(PROGRAMNAME(argc > 0 ? argv[0] : "PROGRAM").c_str());
+  try {
+    if (!PREPARE(argc, argv, error))
+      REFUSE(error);
+  } catch (const std::bad_alloc &) {
+    REFUSE("the host's memory ran out before the program started");
+  }
   // Armed last, so that a fault's count starts with the program's own calls.
   for (const PC_FAULT &fault : PC_CONFIG().FAULTS)
     PC_INJECT(fault);

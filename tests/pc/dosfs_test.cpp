@@ -2,6 +2,7 @@
 // names and aliases, paths, devices, opening and creating, the current
 // drive and directory.
 #include "doscall.h"
+#include "dosfs/dosfs.h"
 
 #include <gtest/gtest.h>
 
@@ -327,6 +328,40 @@ TEST_F(DosFs, HostNamesThatFoldAlikeKeepOnlyTheirAliases) {
   });
   EXPECT_EQ(ytest::ReadFile(C / "DATA.TXT"), "upper");
   EXPECT_EQ(ytest::ReadFile(C / "data.txt"), "data");
+}
+
+// A lookup of a name without "~" takes the host names' own names alone and
+// leaves the aliases unmade; whatever it finds is what the directory's
+// listing shows, names that several host names fold to and a host name
+// that looks like another's alias included. The directory has just
+// changed, so every call below builds its table afresh.
+TEST_F(DosFs, LookupsFindWhatTheListingShows) {
+  Build(C.path(), {{"DATA.TXT", "upper"},
+                   {".profile", "profile"},
+                   {"PRO~JSMX", "looks like an alias"},
+                   {"ABC~1234.TXT", "own name with a tilde"},
+                   {"café.wk1", "accented"}});
+  Life([&] {
+    auto hostOf = [](const std::string &name) {
+      DOSFS_PATH path;
+      std::string text = "C:\\" + name;
+      UWORD error = DOSFS_RESOLVE(reinterpret_cast<const TEXT *>(text.c_str()),
+                                  DOSFS_LAST::FILE, path);
+      return error ? "error " + std::to_string(error) : path.HOSTNAME;
+    };
+    std::vector<DOSFS_ENTRY> listed;
+    ASSERT_EQ(DOSFS_LIST(DOS_DRIVEC, C.path(), listed), 0);
+    ASSERT_FALSE(listed.empty());
+    for (const DOSFS_ENTRY &e : listed) {
+      EXPECT_EQ(hostOf(e.DOSNAME), e.HOSTNAME) << e.DOSNAME;
+      std::string own;
+      ASSERT_EQ(DOSFS_DOSNAME(DOS_DRIVEC, C.path(), e.HOSTNAME, own), 0);
+      EXPECT_EQ(own, e.DOSNAME) << e.HOSTNAME;
+    }
+    for (const char *withheld : {"DATA.TXT", "PRO~JSMX"})
+      EXPECT_EQ(hostOf(withheld), "") << withheld; // no host name has it
+    EXPECT_EQ(hostOf("ABC~1234.TXT"), "ABC~1234.TXT");
+  });
 }
 
 // The table of DOS names of a directory that has not changed for a while

@@ -82,6 +82,10 @@ public:
     while (!ready)
       std::this_thread::yield();
     options.stdoutFd = slave;
+    // A terminal that takes control sequences, with colours, unless a test
+    // says otherwise.
+    options.env.try_emplace("TERM", "xterm");
+    options.env.try_emplace("NO_COLOR", "");
     ytest::LifeResult r = ytest::RunLife(
         [&] {
           Y_INST(&Y_SCREEN);
@@ -747,6 +751,32 @@ TEST(Mirror, EveryColourIsDrawnAsItself) {
     EXPECT_EQ(t.SCREEN[0][col].GLYPH, "x") << col;
     EXPECT_TRUE(t.SCREEN[0][col].PEN == cases[col].pen)
         << "attribute " << std::hex << int(cases[col].attr);
+  }
+}
+
+// With NO_COLOR every cell is drawn in the terminal's own colours, where
+// it would be drawn otherwise and with its bold, blink and reverse.
+TEST(Mirror, NoColourDrawsTheFlagsAlone) {
+  Pen plain, bold, reverse, blinking;
+  bold.BOLD = true;
+  reverse.REVERSE = true;
+  blinking.BOLD = blinking.BLINK = true;
+  const struct {
+    UBYTE attr;
+    Pen pen;
+  } cases[] = {{0x1E, plain},   {0x0F, bold},     {0x4F, bold},
+               {0x70, reverse}, {0x8F, blinking}, {0x02, plain}};
+  std::vector<Written> runs;
+  for (const auto &c : cases)
+    runs.push_back({2, 3 + static_cast<int>(runs.size()), "x", c.attr});
+  Terminal t(24, 80);
+  ytest::LifeOptions options;
+  options.env["NO_COLOR"] = "1";
+  t.Run([&] { POKE(runs); }, options);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(t.SCREEN[2][3 + i].GLYPH, "x") << i;
+    EXPECT_TRUE(t.SCREEN[2][3 + i].PEN == cases[i].pen)
+        << "attribute " << std::hex << int(cases[i].attr);
   }
 }
 

@@ -216,6 +216,29 @@ TEST(BigFiles, AWorksheetAtTheirStartIsRepaired) {
 
 // Without an end record the tool cuts nothing at all: not even a cut that
 // would leave the size as it is reaches the disk (every cut fails here).
+// A current directory whose path is longer than the host's limit cannot be
+// drive C:; the run is refused with that reason and touches nothing. Its
+// second half is reached through a link to the first.
+TEST(DeepCurrentDirectory, IsRefusedWithItsReason) {
+  TempDir dir;
+  std::string half;
+  for (int i = 0; i < 25; ++i)
+    half += std::string(99, 'd') + "/";
+  std::filesystem::create_directories(dir / half);
+  std::filesystem::create_directory_symlink(dir / half, dir / "deeper");
+  const std::string deep = dir / ("deeper/" + half);
+  std::filesystem::create_directories(deep);
+  WriteFile(deep + "SHEET.WK1", BOF + END + "junk");
+  ktest::KarvoRun run = ktest::RunKarvo(deep, {"sheet"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "YPC_DRIVES: the host's current directory has a path "
+                     "longer than the host's limit of 4096 bytes, so it "
+                     "cannot be drive C:\n");
+  EXPECT_EQ(ReadFile(deep + "SHEET.WK1"), BOF + END + "junk");
+  std::filesystem::remove_all(dir / ("deeper/" + std::string(99, 'd')));
+}
+
 TEST(NoEndRecord, FileIsNotCut) {
   TempDir dir;
   const std::string sheet = BOF + CELL + CELL;

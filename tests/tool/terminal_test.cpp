@@ -84,7 +84,7 @@ public:
       : SOCKET("karvo-terminal-" + std::to_string(::getpid())) {
     STARTED = TMUX({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y",
                     "25", "-c", dir, "env", "-i", "KARVO=" + KARVO(), "PS1=$ ",
-                    "bash", "--norc", "--noprofile"},
+                    "TERM=screen", "bash", "--norc", "--noprofile"},
                    false)
                   .ok;
   }
@@ -174,10 +174,10 @@ TEST(Terminal, ShowsTheBannerTheLastCountAndThePromptBelow) {
 // answer the tool's cursor question unless told to.
 class OwnTerminal {
 public:
-  // Starts the tool on `word` in `dir`; `typed` is in the terminal's input
-  // before it starts.
+  // Starts the tool on `word` in `dir` with TERM set to `term` (unset when
+  // null); `typed` is in the terminal's input before it starts.
   OwnTerminal(const std::string &dir, const std::string &word,
-              const std::string &typed = "") {
+              const std::string &typed = "", const char *term = "xterm") {
     winsize size{25, 80, 0, 0};
     if (::openpty(&MASTER, &SLAVE, nullptr, nullptr, &size) != 0)
       return;
@@ -188,6 +188,10 @@ public:
       ::close(MASTER);
       rlimit noCore{0, 0};
       ::setrlimit(RLIMIT_CORE, &noCore); // SIGQUIT dumps none
+      if (term)
+        ::setenv("TERM", term, 1);
+      else
+        ::unsetenv("TERM");
       if (::login_tty(SLAVE) == 0 && ::chdir(dir.c_str()) == 0)
         ::execl(KARVO().c_str(), "karvo", word.c_str(), nullptr);
       ::_exit(127);
@@ -218,6 +222,15 @@ public:
       SEEN.append(buf, static_cast<std::size_t>(n));
     }
     return true;
+  }
+  // Everything the tool wrote, once it has ended.
+  const std::string &written() {
+    char buf[4096];
+    pollfd p{MASTER, POLLIN, 0};
+    for (ssize_t n; ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) &&
+                    (n = ::read(MASTER, buf, sizeof buf)) > 0;)
+      SEEN.append(buf, static_cast<std::size_t>(n));
+    return SEEN;
   }
   void signal(int number) const { ::kill(PID, number); }
   void type(const std::string &bytes) {
@@ -336,6 +349,24 @@ TEST(OwnTerminal, TypedKeysReachTheNextReader) {
     terminal.type("ls -l\x1b[1;1R");
     EXPECT_EQ(terminal.end(), 0);
     EXPECT_EQ(terminal.input(), "ls -l");
+  }
+}
+
+// A terminal that declares that it understands no control sequences gets
+// none, not even the cursor question; the worksheet is repaired as always.
+TEST(OwnTerminal, DumbTerminalGetsNoEscapeByte) {
+  const std::string sheet = SMALLSHEET();
+  for (const char *term : {"dumb", "", static_cast<const char *>(nullptr)}) {
+    SCOPED_TRACE(term ? std::string("TERM=") + term : "TERM unset");
+    TempDir dir;
+    WriteFile(dir / "SHEET.WK1", sheet + "garbage");
+    OwnTerminal terminal(dir.path(), "SHEET", "", term);
+    ASSERT_TRUE(terminal.started());
+    int status = terminal.end();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(terminal.written().find('\x1b'), std::string::npos)
+        << terminal.written();
+    EXPECT_EQ(ytest::ReadFile(dir / "SHEET.WK1"), sheet);
   }
 }
 
