@@ -36,10 +36,35 @@ function karvoRunPrepared({ karvo, out, err }, bytes) {
   karvo.FS.mkdir(KARVO_DIR);
   karvo.FS.chdir(KARVO_DIR);
   karvo.FS.writeFile(KARVO_NAME, bytes, { canOwn: true });
+  const file = cutInPlace(karvo.FS.lookupPath(KARVO_NAME).node);
   const started = performance.now();
   const code = karvo.callMain(['SHEET']);
   const ms = performance.now() - started;
-  return { code, out, err, bytes: karvo.FS.readFile(KARVO_NAME), ms };
+  return { code, out, err, bytes: contentsOf(file), ms };
+}
+
+// The file's node keeps the very bytes that it was given. A cut makes it a
+// shorter view of them, where the file system would copy all it keeps into
+// new storage; growing, and every other change, go as before.
+function cutInPlace(node) {
+  const ops = node.node_ops;
+  node.node_ops = Object.assign({}, ops, {
+    setattr(target, attr) {
+      if (!target.contents || attr.size === undefined || attr.size > target.usedBytes)
+        return ops.setattr(target, attr);
+      target.contents = target.contents.subarray(0, attr.size);
+      target.usedBytes = attr.size;
+      const rest = Object.assign({}, attr);
+      delete rest.size;
+      return ops.setattr(target, rest);
+    },
+  });
+  return node;
+}
+
+// What the file holds, as a view of its storage rather than a copy.
+function contentsOf(node) {
+  return node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
 }
 
 async function karvoRun(createKarvo, bytes, onFrame) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -60,7 +61,9 @@ UWORD HOSTNAMES(int drive, const std::string &dir,
   });
   if (error)
     return error;
-  error = DOSFS_HOSTDO(drive, false, [&] {
+  // Closed however the listing ends, the host's memory running out included.
+  std::unique_ptr<DIR, int (*)(DIR *)> open(d, HOST_CLOSEDIR);
+  return DOSFS_HOSTDO(drive, false, [&] {
     errno = 0;
     while (struct dirent *e = HOST_READDIR(d)) {
       std::string name = e->d_name;
@@ -70,8 +73,6 @@ UWORD HOSTNAMES(int drive, const std::string &dir,
     }
     return errno ? -1 : 0;
   });
-  HOST_CLOSEDIR(d);
-  return error;
 }
 
 // ---- Tables of DOS names ----------------------------------------------------

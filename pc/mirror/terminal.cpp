@@ -29,7 +29,14 @@ MIRROR_TERMINAL MIRROR_TERM;
 namespace {
 
 constexpr int ANSWERMS = 200; // how long the terminal may take to answer
-constexpr int CAUGHT[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default ends the process, but for the program's own
+// faults; the real-time signals above the timer's are caught as well.
+constexpr int CAUGHT[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGALRM,
+                          SIGUSR1,   SIGUSR2, SIGPIPE, SIGPOLL, SIGPROF,
+                          SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT};
+// The user's stop (Ctrl-Z): the terminal is put right for the shell while
+// the process is stopped, and the question's modes taken up again after.
+constexpr int STOPPING[] = {SIGTSTP};
 
 // ---- Putting the terminal right on a signal --------------------------------
 // The handler reads only these. The restoring bytes are written to the slot
@@ -42,31 +49,65 @@ struct RESTORE {
 RESTORE RESTORES[2];
 volatile sig_atomic_t CURRENTRESTORE;
 termios SAVEDMODES;                 // the modes before the question
+termios QUESTIONMODES;              // the question's
 volatile sig_atomic_t MODESCHANGED; // the question's modes are in effect
 
-// Puts the modes, colours and cursor right, then ends the process as the
-// signal does by default (the handler was installed to reset itself).
-void ONSIGNAL(int signal) {
+void PUTRIGHT() {
   if (MODESCHANGED)
     ::tcsetattr(MIRROR_TERM.IN, TCSANOW, &SAVEDMODES);
   const RESTORE &r = RESTORES[CURRENTRESTORE];
   if (MIRROR_TERM.FD >= 0 && r.LENGTH > 0)
     (void)!::write(MIRROR_TERM.FD, r.BYTES, r.LENGTH);
+}
+
+// Puts the modes, colours and cursor right, then ends the process as the
+// signal does by default (the handler was installed to reset itself).
+void ONSIGNAL(int signal) {
+  PUTRIGHT();
   ::raise(signal);
 }
 
-// Signals that the process ignores (a background job's SIGINT) stay
-// ignored.
-void CATCHSIGNALS() {
-  struct sigaction catcher {};
-  catcher.sa_handler = ONSIGNAL;
-  catcher.sa_flags = SA_RESETHAND | SA_NODEFER;
+// Puts the terminal right and stops as the signal does by default; once
+// continued, in the foreground, takes the question's modes up again.
+void ONSTOP(int signal) {
+  int error = errno;
+  PUTRIGHT();
+  struct sigaction stop {
+  }, caught{};
+  stop.sa_handler = SIG_DFL;
+  ::sigaction(signal, &stop, &caught);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::raise(signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr); // stops here until continued
+  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+  ::sigaction(signal, &caught, nullptr);
+  if (MODESCHANGED && ::tcgetpgrp(MIRROR_TERM.IN) == ::getpgrp())
+    ::tcsetattr(MIRROR_TERM.IN, TCSANOW, &QUESTIONMODES);
+  errno = error;
+}
+
+// Catches a signal with `handler`, unless the process ignores it (a
+// background job's SIGINT).
+void CATCH(int signal, void (*handler)(int), int flags) {
+  struct sigaction catcher {
+  }, old{};
+  catcher.sa_handler = handler;
+  catcher.sa_flags = flags;
   sigemptyset(&catcher.sa_mask);
-  for (int signal : CAUGHT) {
-    struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
-      ::sigaction(signal, &catcher, nullptr);
-  }
+  if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+    ::sigaction(signal, &catcher, nullptr);
+}
+
+void CATCHSIGNALS() {
+  constexpr int ENDING = SA_RESETHAND | SA_NODEFER;
+  for (int signal : CAUGHT)
+    CATCH(signal, ONSIGNAL, ENDING);
+  for (int signal = SIGRTMIN + 1; signal <= SIGRTMAX; ++signal)
+    CATCH(signal, ONSIGNAL, ENDING);
+  for (int signal : STOPPING)
+    CATCH(signal, ONSTOP, SA_RESTART);
 }
 
 // ---- The question -----------------------------------------------------------
@@ -224,6 +265,7 @@ bool MIRROR_QUERYCURSOR(int &row, int &column) {
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   SAVEDMODES = saved;
+  QUESTIONMODES = raw;
   MODESCHANGED = 1;
   if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
     MODESCHANGED = 0;

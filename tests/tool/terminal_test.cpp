@@ -288,7 +288,7 @@ TEST(OwnTerminal, SignalDuringTheCursorQuestionRestoresTheModes) {
   constexpr int TRIES = 5;
   TempDir dir;
   WriteFile(dir / "SHEET.WK1", SMALLSHEET());
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1}) {
     SCOPED_TRACE(strsignal(signal));
     bool sent = false;
     for (int attempt = 0; attempt < TRIES && !sent; ++attempt) {
@@ -309,6 +309,78 @@ TEST(OwnTerminal, SignalDuringTheCursorQuestionRestoresTheModes) {
     }
     EXPECT_TRUE(sent);
   }
+}
+
+// Stopped by the user (Ctrl-Z) during the cursor question, the tool leaves
+// the terminal's modes to the shell while it is stopped; continued, it
+// finishes its run and leaves them as they were. A job is stopped only when
+// a shell of its session waits for it, so the test starts one: it runs the
+// tool as its foreground job, tells the test when the job has stopped, and
+// continues it when the test says so.
+TEST(JobControl, StopDuringTheCursorQuestionHandsTheModesBack) {
+  TempDir dir;
+  WriteFile(dir / "SHEET.WK1", SMALLSHEET());
+  int master = -1, slave = -1, told[2], go[2];
+  winsize size{25, 80, 0, 0};
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  ASSERT_EQ(::pipe(told), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  termios before{};
+  ::tcgetattr(slave, &before);
+  pid_t shell = ::fork();
+  if (shell == 0) {
+    if (::login_tty(slave) != 0 || ::chdir(dir.path().c_str()) != 0)
+      ::_exit(127);
+    ::signal(SIGTTOU, SIG_IGN);
+    pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);
+      ::tcsetpgrp(0, ::getpid());
+      ::signal(SIGTTOU, SIG_DFL);
+      ::execl(KARVO().c_str(), "karvo", "SHEET", nullptr);
+      ::_exit(127);
+    }
+    ::setpgid(job, job);
+    int status = 0;
+    ::waitpid(job, &status, WUNTRACED);
+    char stopped = WIFSTOPPED(status) ? 's' : 'e';
+    (void)!::write(told[1], &stopped, 1);
+    char ignored = 0;
+    if (stopped == 's' && ::read(go[0], &ignored, 1) == 1) {
+      ::kill(job, SIGCONT);
+      ::waitpid(job, &status, 0);
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+  }
+  ::close(told[1]);
+  // The question is out, in its modes: the user's Ctrl-Z.
+  std::string seen;
+  char buf[256];
+  while (seen.find(CURSORQUESTION) == seen.npos) {
+    ssize_t n = ::read(master, buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    seen.append(buf, static_cast<std::size_t>(n));
+  }
+  termios during{};
+  ::tcgetattr(slave, &during);
+  (void)!::write(master, "\x1a", 1);
+  char stopped = 0;
+  EXPECT_EQ(::read(told[0], &stopped, 1), 1);
+  termios now{};
+  ::tcgetattr(slave, &now);
+  (void)!::write(go[1], "g", 1);
+  int status = 0;
+  ::waitpid(shell, &status, 0);
+  termios after{};
+  ::tcgetattr(slave, &after);
+  for (int fd : {master, slave, told[0], go[0], go[1]})
+    ::close(fd);
+  if ((during.c_lflag & LINEMODES) != ISIG)
+    GTEST_SKIP() << "the question was over before the stop";
+  EXPECT_EQ(stopped, 's');
+  EXPECT_EQ(now.c_lflag & LINEMODES, before.c_lflag & LINEMODES);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(after.c_lflag & LINEMODES, before.c_lflag & LINEMODES);
 }
 
 // Whether the host lets a process put bytes into its controlling
