@@ -121,16 +121,32 @@ bool DIGITS(const char *&p, const char *end) {
   return p > start;
 }
 
-// Where a cursor position report ESC [ row ; column R ends the text, its
-// start; npos when the text does not end so.
-std::size_t REPORTAT(const std::string &text) {
-  std::size_t at = text.rfind("\x1b[");
-  if (at == text.npos)
-    return at;
+// The length of the cursor position report ESC [ row ; column R that
+// starts at `at`, or 0 when none does.
+std::size_t REPORTLENGTH(const std::string &text, std::size_t at) {
   const char *p = text.data() + at + 2, *end = text.data() + text.size();
   bool report = DIGITS(p, end) && p < end && *p++ == ';' && DIGITS(p, end) &&
-                p + 1 == end && *p == 'R';
-  return report ? at : text.npos;
+                p < end && *p == 'R';
+  return report ? static_cast<std::size_t>(p + 1 - (text.data() + at)) : 0;
+}
+
+// Takes every whole cursor position report out of `text`, wherever it
+// stands among typed keys; the last one goes to `report`. False when there
+// was none.
+bool TAKEREPORTS(std::string &text, std::string &report) {
+  bool taken = false;
+  for (std::size_t at = text.find("\x1b["); at != text.npos;
+       at = text.find("\x1b[", at)) {
+    std::size_t length = REPORTLENGTH(text, at);
+    if (length == 0) {
+      at += 2;
+      continue;
+    }
+    report = text.substr(at, length);
+    text.erase(at, length);
+    taken = true;
+  }
+  return taken;
 }
 
 // The report's numbers, when they fit the terminal's size.
@@ -143,8 +159,9 @@ bool FITS(const std::string &report, int &row, int &column) {
          column <= MIRROR_TERM.WIDTH;
 }
 
-// Reads the answer; what came before it (or everything, when none came in
-// time) goes to `typed`. An answer that does not fit the terminal is none.
+// Reads the answer; the keys that came with it, before or behind it (or
+// everything, when none came in time), go to `typed`. An answer that does
+// not fit the terminal is none.
 bool READREPORT(int fd, int &row, int &column, std::string &typed) {
   std::string answer;
   long long deadline = MIRROR_NOWNS() + ANSWERMS * 1'000'000LL;
@@ -163,9 +180,9 @@ bool READREPORT(int fd, int &row, int &column, std::string &typed) {
       return false;
     }
     answer.append(buf, static_cast<std::size_t>(n));
-    if (std::size_t at = REPORTAT(answer); at != answer.npos) {
-      typed = answer.substr(0, at);
-      return FITS(answer.substr(at), row, column);
+    if (std::string report; TAKEREPORTS(answer, report)) {
+      typed = answer;
+      return FITS(report, row, column);
     }
   }
 }

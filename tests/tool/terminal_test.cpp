@@ -414,11 +414,14 @@ TEST(OwnTerminal, TypedKeysReachTheNextReader) {
   }
   if (!HOSTPUTSBACK())
     GTEST_SKIP() << "the host does not let keys be put back";
-  {
+  // Keys before the answer, behind it, between two answers.
+  for (const char *typed : {"ls -l\x1b[1;1R", "\x1b[1;1Rls -l",
+                            "ls\x1b[1;1R -l", "\x1b[1;1R\x1b[2;2Rls -l"}) {
+    SCOPED_TRACE(typed);
     OwnTerminal terminal(dir.path(), "SHEET");
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(terminal.awaitOutput(CURSORQUESTION));
-    terminal.type("ls -l\x1b[1;1R");
+    terminal.type(typed);
     EXPECT_EQ(terminal.end(), 0);
     EXPECT_EQ(terminal.input(), "ls -l");
   }
