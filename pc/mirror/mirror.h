@@ -70,6 +70,10 @@ void MIRROR_READSIZE();
 // false when it cannot be asked without taking keys typed ahead, or gives
 // no answer that fits.
 bool MIRROR_QUERYCURSOR(int &row, int &column);
+// Takes an answer to the question that came too late off the terminal's
+// input, waiting a little for it, so that it does not reach the next
+// reader; keys that come with it are put back.
+void MIRROR_TAKELATEREPORT();
 // The bytes that put the terminal right (colours, cursor, place) should the
 // process end by a signal from now on.
 void MIRROR_SETRESTORE(const std::string &bytes);

@@ -28,7 +28,12 @@ MIRROR_TERMINAL MIRROR_TERM;
 
 namespace {
 
-constexpr int ANSWERMS = 200; // how long the terminal may take to answer
+// How long the terminal may take to answer: a round trip over a slow link
+// (ssh across continents takes up to about 300 ms) with room to spare. An
+// answer later than that is still taken off the input at exit, for at most
+// LATEMS more, so that it never reaches the shell.
+constexpr int ANSWERMS = 500;
+constexpr int LATEMS = 300;
 // The signals whose default ends the process, but for the program's own
 // faults; the real-time signals above the timer's are caught as well.
 constexpr int CAUGHT[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGALRM,
@@ -159,12 +164,12 @@ bool FITS(const std::string &report, int &row, int &column) {
          column <= MIRROR_TERM.WIDTH;
 }
 
-// Reads the answer; the keys that came with it, before or behind it (or
-// everything, when none came in time), go to `typed`. An answer that does
-// not fit the terminal is none.
-bool READREPORT(int fd, int &row, int &column, std::string &typed) {
+// Reads the answer within `ms`; the keys that came with it, before or
+// behind it (or everything, when none came in time), go to `typed`. False
+// when no report came.
+bool READREPORT(int fd, int ms, std::string &report, std::string &typed) {
   std::string answer;
-  long long deadline = MIRROR_NOWNS() + ANSWERMS * 1'000'000LL;
+  long long deadline = MIRROR_NOWNS() + ms * 1'000'000LL;
   for (;;) {
     long long left = (deadline - MIRROR_NOWNS()) / 1'000'000;
     pollfd p{fd, POLLIN, 0};
@@ -180,12 +185,15 @@ bool READREPORT(int fd, int &row, int &column, std::string &typed) {
       return false;
     }
     answer.append(buf, static_cast<std::size_t>(n));
-    if (std::string report; TAKEREPORTS(answer, report)) {
+    if (TAKEREPORTS(answer, report)) {
       typed = answer;
-      return FITS(report, row, column);
+      return true;
     }
   }
 }
+
+// A question asked and not answered in time: its answer may still come.
+bool REPORTOWED;
 
 bool INPUTWAITING(int fd) {
   int waiting = 0;
@@ -264,18 +272,18 @@ void MIRROR_READSIZE() {
   }
 }
 
-// Not from the background, where changing the terminal's modes would stop
-// the process. The modes are changed before a waiting key can be seen: in
-// line mode the terminal does not count a line not yet ended.
-bool MIRROR_QUERYCURSOR(int &row, int &column) {
+namespace {
+
+// Sets the question's modes, no echo and no line editing, on the
+// terminal's input; false when they cannot be set, or from the background,
+// where changing them would stop the process.
+bool ENTERQUESTIONMODES(termios &saved) {
   int fd = MIRROR_TERM.IN;
   if (fd < 0)
     return false;
   pid_t foreground = ::tcgetpgrp(fd);
-  if (foreground != -1 && foreground != ::getpgrp())
-    return false;
-  termios saved{};
-  if (::tcgetattr(fd, &saved) != 0)
+  if ((foreground != -1 && foreground != ::getpgrp()) ||
+      ::tcgetattr(fd, &saved) != 0)
     return false;
   termios raw = saved;
   raw.c_lflag &= ~(ICANON | ECHO);
@@ -284,22 +292,47 @@ bool MIRROR_QUERYCURSOR(int &row, int &column) {
   SAVEDMODES = saved;
   QUESTIONMODES = raw;
   MODESCHANGED = 1;
-  if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
-    MODESCHANGED = 0;
-    return false;
-  }
-  std::string typed;
-  bool answered = !INPUTWAITING(fd) &&
-                  MIRROR_WRITEALL(MIRROR_TERM.FD, "\x1b[6n", 4) &&
-                  READREPORT(fd, row, column, typed);
-  ::tcsetattr(fd, TCSANOW, &saved);
+  if (::tcsetattr(fd, TCSANOW, &raw) == 0)
+    return true;
+  MODESCHANGED = 0;
+  return false;
+}
+
+// The user's modes again, and the keys read meanwhile back in the input.
+void LEAVEQUESTIONMODES(const termios &saved, const std::string &typed) {
+  ::tcsetattr(MIRROR_TERM.IN, TCSANOW, &saved);
   MODESCHANGED = 0;
   GIVEBACK(typed);
-  if (!answered)
+}
+
+} // namespace
+
+// The modes are changed before a waiting key can be seen: in line mode the
+// terminal does not count a line not yet ended.
+bool MIRROR_QUERYCURSOR(int &row, int &column) {
+  termios saved{};
+  if (!ENTERQUESTIONMODES(saved))
+    return false;
+  std::string typed, report;
+  bool asked = !INPUTWAITING(MIRROR_TERM.IN) &&
+               MIRROR_WRITEALL(MIRROR_TERM.FD, "\x1b[6n", 4);
+  bool reported = asked && READREPORT(MIRROR_TERM.IN, ANSWERMS, report, typed);
+  REPORTOWED = REPORTOWED || (asked && !reported);
+  LEAVEQUESTIONMODES(saved, typed);
+  if (!reported || !FITS(report, row, column))
     return false;
   --row;
   --column;
   return true;
+}
+
+void MIRROR_TAKELATEREPORT() {
+  termios saved{};
+  if (!REPORTOWED || !ENTERQUESTIONMODES(saved))
+    return;
+  std::string typed, report;
+  REPORTOWED = !READREPORT(MIRROR_TERM.IN, LATEMS, report, typed);
+  LEAVEQUESTIONMODES(saved, typed);
 }
 
 void MIRROR_SETRESTORE(const std::string &bytes) {

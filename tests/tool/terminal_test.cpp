@@ -427,6 +427,27 @@ TEST(OwnTerminal, TypedKeysReachTheNextReader) {
   }
 }
 
+// A terminal that answers the cursor question only after the tool has given
+// up waiting (a slow link): no byte of the late report reaches the next
+// reader, and the keys typed with it do, whether they come before or behind
+// it. The answer comes once the tool has drawn, as it ends.
+TEST(OwnTerminal, LateReportDoesNotReachTheNextReader) {
+  TempDir dir;
+  WriteFile(dir / "SHEET.WK1", SMALLSHEET());
+  if (!HOSTPUTSBACK())
+    GTEST_SKIP() << "the host does not let keys be put back";
+  for (const char *typed : {"\x1b[1;1Rls -l", "ls -l\x1b[1;1R"}) {
+    SCOPED_TRACE(typed);
+    OwnTerminal terminal(dir.path(), "SHEET");
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.awaitOutput(CURSORQUESTION));
+    ASSERT_TRUE(terminal.awaitOutput("Karvo"));
+    terminal.type(typed);
+    EXPECT_EQ(terminal.end(), 0);
+    EXPECT_EQ(terminal.input(), "ls -l");
+  }
+}
+
 // A terminal that declares that it understands no control sequences gets
 // none, not even the cursor question; the worksheet is repaired as always.
 TEST(OwnTerminal, DumbTerminalGetsNoEscapeByte) {
