@@ -17,7 +17,10 @@
 # moments spread over a measured whole run. Under memcheck a run is some
 # fifty times slower, so the test would take many minutes to exercise no
 # memory behaviour that the other tool tests, whose tool processes memcheck
-# traces, do not.
+# traces, do not. pc_hostmemory_test makes the host's allocations fail
+# through an operator new of its own; memcheck puts its own operator new in
+# its place and sees every block freed by the test's operator delete as
+# mismatched, and the allocations it is to make fail never fail.
 #
 # Usage: tests/valgrind.sh [build directory]   (default build-valgrind; an
 # existing build of the default configuration is used as it is)
@@ -65,7 +68,7 @@ export -f memcheck
 start=$SECONDS
 status=0
 for program in $(find "$build/tests" -maxdepth 1 -type f -executable \
-  -name '*_test' | sort); do
+  -name '*_test' ! -name pc_hostmemory_test | sort); do
   for ((shard = 0; shard < shards; ++shard)); do
     echo "$program $shard"
   done
