@@ -41,6 +41,7 @@ int CURROW = -1, CURCOL = -1;   // the terminal's cursor after OUT; -1: unknown
 MIRROR_LOOK PEN = MIRROR_PLAIN; // the style in effect after OUT
 
 void UPDATERESTORE();
+int LASTINKEDROW();
 
 // A terminal that takes no more output is no longer mirrored.
 void FLUSH() {
@@ -241,11 +242,41 @@ bool CHANGED(const UBYTE *page, UWORD cursor, bool blink) {
          blink != RAWBLINK;
 }
 
+// Cells shown with text, marked as unknown so that the next frame draws
+// them again: a terminal that changed its size may have moved them.
+void FORGETINKED() {
+  constexpr MIRROR_LOOK UNKNOWN = MIRROR_KEPT - 1;
+  std::replace_if(SHOWN, SHOWN + CELLS, MIRROR_INKED, UNKNOWN);
+}
+
+// A terminal that changed its size keeps its cursor's line in view: lines
+// go off its top when it shrinks below that line. The drawing follows the
+// cursor's line and is drawn again within the new size, with no line feed
+// but those that its own rows need.
+bool FOLLOWRESIZE() {
+  int height = MIRROR_TERM.HEIGHT, width = MIRROR_TERM.WIDTH;
+  MIRROR_TERM.RESIZED = 0;
+  MIRROR_READSIZE();
+  if (height == MIRROR_TERM.HEIGHT && width == MIRROR_TERM.WIDTH)
+    return false;
+  int row = CURROW >= 0 ? CURROW : std::max(LASTINKEDROW(), EPOCHTOP) + OFFSET;
+  OFFSET -= row - std::min(row, MIRROR_TERM.HEIGHT - 1);
+  CURROW = CURCOL = -1;
+  FORGETINKED();
+  return true;
+}
+
 void FRAME() {
   const UBYTE *page = VIDEO_PAGE();
   UWORD cursor = VIDEO_CURSOR();
   bool blink = VIDEO_BLINK();
-  if (MIRROR_TERM.FD < 0 || !CHANGED(page, cursor, blink))
+  if (MIRROR_TERM.FD < 0)
+    return;
+  bool changed = CHANGED(page, cursor, blink);
+  if (!changed && !MIRROR_TERM.RESIZED)
+    return;
+  bool resized = FOLLOWRESIZE();
+  if (!resized && !changed)
     return;
   std::memcpy(RAW, page, PC_PAGEBYTES);
   RAWCURSOR = cursor;
@@ -255,11 +286,10 @@ void FRAME() {
   int first = FIRSTCHANGEDROW(now);
   if (ANCHORLOST && first < 0)
     return; // the cursor alone moved: it stays behind the other text
-  MIRROR_READSIZE();
   bool reanchored = ANCHORLOST;
   if (reanchored)
     REANCHOR(first);
-  int scrolled = reanchored || first < 0 ? 0 : SCROLLOF(now);
+  int scrolled = reanchored || resized || first < 0 ? 0 : SCROLLOF(now);
   SHOWTERMCURSOR(false);
   if (scrolled)
     FOLLOWSCROLL(scrolled);

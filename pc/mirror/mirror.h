@@ -6,6 +6,7 @@
 
 #include "ytypes.h"
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,6 +57,7 @@ struct MIRROR_TERMINAL {
   int IN = -1; // the same terminal opened for reading its answers
   int HEIGHT = 24, WIDTH = 80;
   bool COLOURS = true; // false: looks are drawn without their colours
+  volatile sig_atomic_t RESIZED = 0; // SIGWINCH came: the size may differ
 };
 extern MIRROR_TERMINAL MIRROR_TERM;
 

@@ -105,8 +105,11 @@ void CATCH(int signal, void (*handler)(int), int flags) {
     ::sigaction(signal, &catcher, nullptr);
 }
 
+void ONRESIZE(int) { MIRROR_TERM.RESIZED = 1; }
+
 void CATCHSIGNALS() {
   constexpr int ENDING = SA_RESETHAND | SA_NODEFER;
+  CATCH(SIGWINCH, ONRESIZE, SA_RESTART);
   for (int signal : CAUGHT)
     CATCH(signal, ONSIGNAL, ENDING);
   for (int signal = SIGRTMIN + 1; signal <= SIGRTMAX; ++signal)

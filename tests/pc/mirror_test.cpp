@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -549,6 +550,40 @@ TEST(Mirror, FramesComeWhileTheProgramDrawsWithoutDosCalls) {
     WRITE(h, "\rsecond");
   });
   EXPECT_EQ(t.Line(0), "second");
+  ::close(seen[0]);
+  ::close(seen[1]);
+}
+
+// A tall terminal shrinks (its size set and SIGWINCH sent) while the
+// program draws low in it: the drawing goes on within the new size, and the
+// line feeds written are only those of the drawing's own two new lines and
+// the line below it at exit, not one per row the terminal lost.
+TEST(Mirror, ShrinkingTheTerminalWritesNoLineFeedsOfItsOwn) {
+  int seen[2];
+  ASSERT_EQ(::pipe(seen), 0);
+  Terminal t(200, 80);
+  t.Show(NUMBERED("$ line ", 190), 190);
+  t.WATCH = [&seen, told = false](const Terminal &shown) mutable {
+    if (!told && shown.RAW.find("Record") != std::string::npos)
+      told = ::write(seen[1], "!", 1) == 1;
+  };
+  t.Run([&seen] {
+    HANDLE h = OPENSCREEN();
+    WRITE(h, "Karvo V1.00F\r\n\r\n");
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool shown = false;
+    for (int i = 0; !shown && std::chrono::steady_clock::now() < giveUp; ++i) {
+      WRITE(h, "\rRecord " + std::to_string(i));
+      pollfd p{seen[0], POLLIN, 0};
+      shown = ::poll(&p, 1, 0) > 0;
+    }
+    ASSERT_TRUE(shown) << "no frame while the program drew";
+    winsize smaller{24, 80, 0, 0};
+    ASSERT_EQ(::ioctl(1, TIOCSWINSZ, &smaller), 0);
+    ::kill(::getpid(), SIGWINCH);
+    WRITE(h, "\rRecord 41");
+  });
+  EXPECT_LE(std::count(t.RAW.begin(), t.RAW.end(), '\n'), 3);
   ::close(seen[0]);
   ::close(seen[1]);
 }
