@@ -21,6 +21,10 @@
 # through an operator new of its own; memcheck puts its own operator new in
 # its place and sees every block freed by the test's operator delete as
 # mismatched, and the allocations it is to make fail never fail.
+# JobControl (tests/tool/terminal_test.cpp) types Ctrl-Z while the tool
+# waits, for a real-time bound, for the terminal's answer; under memcheck
+# the test and the tool run so slowly that the wait may be over first, and
+# what it checks is the terminal's modes, not memory.
 #
 # Usage: tests/valgrind.sh [build directory]   (default build-valgrind; an
 # existing build of the default configuration is used as it is)
@@ -44,7 +48,7 @@ cmake --build "$build" -j"$jobs"
 # Absolute paths: the tests run the tool in directories of their own.
 export VALGRIND_LOGS=$(cd "$build" && pwd)/valgrind
 export VALGRIND_SUPP=$PWD/tests/valgrind.supp VALGRIND_SHARDS=$shards
-export VALGRIND_SKIP='Killed.*'
+export VALGRIND_SKIP='Killed.*:JobControl.*'
 rm -rf "$VALGRIND_LOGS"
 mkdir -p "$VALGRIND_LOGS"
 
