@@ -7,7 +7,11 @@
 
 #include "ytypes.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 /// Register block of a software interrupt. Each register is an argument
 /// word: a number is its 16-bit value; where DOS takes or returns a
@@ -55,7 +59,8 @@ void *PC_REALPTR(UWORD seg, UWORD off, std::size_t size = 1);
 // below.
 
 // ==== Hooks in line ========================================================
-// What the library does in its innermost loops (every DOS call, the flags
+// What the library does in its innermost loops (every DOS call, a read in
+// the block of the last one served without DOS's dispatch, the flags
 // word around every glyph and every request, the status register polled
 // around every glyph, the four writes to the CRT controller that place the
 // cursor) is made here in line, as cheap as the processor's own
@@ -100,9 +105,68 @@ inline void PC_STI() {
 /// is made.
 extern PC_ISR PC_VECTORS[256];
 
+/// Copies the `count` bytes of a read from DOS's buffers to the program's
+/// (the two never overlap), touching nothing before `to` or from
+/// `to + count` on. A record's length changes from one read to the next, so
+/// the lengths that records have take paths that do not branch on the
+/// length within them: 8 to 32 bytes go as four 8-byte pieces at
+/// min(8k, count - 8), 4 to 7 as two 4-byte ones at 0 and count - 4; the
+/// pieces cover the bytes and overlap where there are fewer.
+inline void DOS_COPYREAD(UBYTE *to, const UBYTE *from, UWORD count) {
+  const std::size_t n = count;
+  auto pieces = [&](auto word, std::size_t times) {
+    const std::size_t last = n - sizeof word;
+    for (std::size_t k = 0; k < times; ++k) {
+      std::size_t at = std::min(k * sizeof word, last);
+      std::memcpy(&word, from + at, sizeof word);
+      std::memcpy(to + at, &word, sizeof word);
+    }
+  };
+  if (n - 8 <= 32 - 8) // wraps for n below 8
+    pieces(std::uint64_t{}, 4);
+  else if (n - 4 <= 7 - 4)
+    pieces(std::uint32_t{}, 2);
+  else
+    std::memcpy(to, from, n);
+}
+
+/// The block of DOS's last read of a host file, while no other DOS call has
+/// been made since: a read of the same handle that lies wholly in it is
+/// served by PC_INT in line, as DOS's function 3Fh would serve it.
+struct PC_READWINDOW {
+  PC_ISR DOS = nullptr;         ///< the INT 21h routine that set it; null: none
+  Y_ARG HANDLE = 0;             ///< BX of that read
+  ULONG *POS = nullptr;         ///< the open file's pointer
+  unsigned long long BASE = 0;  ///< file offset of BYTES[0]
+  std::size_t VALID = 0;        ///< bytes of the block that the file holds
+  const UBYTE *BYTES = nullptr; ///< the block
+};
+/// The window of DOS's last read.
+extern PC_READWINDOW PC_LASTREAD;
+
+/// Serves function 3Fh in line when the read lies in PC_LASTREAD and INT 21h
+/// still leads to the routine that set it; false leaves it to the full path.
+inline bool PC_READINLINE(Y_REGS *regs, UWORD *flags) {
+  const PC_READWINDOW &w = PC_LASTREAD;
+  if (static_cast<UBYTE>(regs->AX >> 8) != 0x3F || regs->BX != w.HANDLE ||
+      !w.DOS || PC_VECTORS[0x21] != w.DOS || *w.POS < w.BASE)
+    return false;
+  const UWORD count = static_cast<UWORD>(regs->CX);
+  const unsigned long long offset = *w.POS - w.BASE;
+  if (offset + count > w.VALID)
+    return false;
+  *w.POS += count;
+  regs->AX = count;
+  *flags = static_cast<UWORD>(PC_FLAGS & ~PC_CF);
+  DOS_COPYREAD(Y_ARGPTR<UBYTE>(regs->DX), w.BYTES + offset, count);
+  return true;
+}
+
 /// Performs software interrupt `number` through the vector table; returns
 /// the flags word the routine left. The interrupt flag of the caller is kept.
 inline UWORD PC_INT(UBYTE number, Y_REGS *regs) {
+  if (UWORD flags = 0; number == 0x21 && PC_READINLINE(regs, &flags))
+    return flags;
   PC_FRAME frame{*regs, PC_FLAGS};
   if (PC_ISR isr = PC_VECTORS[number]) {
     UWORD saved = PC_FLAGS;

@@ -202,6 +202,16 @@ const UBYTE *DOS_INLASTBLOCK(const DOS_OPENFILE *f, UWORD count) {
   return offset + count <= b->VALID ? b->BYTES.get() + offset : nullptr;
 }
 
+PC_READWINDOW PC_LASTREAD;
+
+// Not in a web page, whose timer is polled by every DOS call.
+void DOS_OPENWINDOW(DOS_OPENFILE *f, Y_ARG handle) {
+  if constexpr (TIMER_POLLEDBYCALLS)
+    return;
+  PC_LASTREAD = {DOS_INT21,       handle,           &f->POS,
+                 LASTBLOCK->BASE, LASTBLOCK->VALID, LASTBLOCK->BYTES.get()};
+}
+
 namespace {
 
 // Whether setting the end at `pos` would reach what the program does not

@@ -119,9 +119,13 @@ void UNKNOWNFUNCTION(PC_FRAME *f) { DOS_FAIL(f, DOS_EFUNCTION); }
 // dispatch needs no test.
 DOS_FUNCTION TABLE[256];
 
+} // namespace
+
 // A call that the host's memory cannot serve fails as on a DOS out of
-// memory, and the program goes on.
-void INT21(PC_FRAME *f) {
+// memory, and the program goes on. Every call closes the window of the last
+// read, which a read then opens again.
+void DOS_INT21(PC_FRAME *f) {
+  PC_LASTREAD.DOS = nullptr;
   TIMER_POLL();
   try {
     TABLE[PC_HI(f->REGS.AX)](f);
@@ -129,8 +133,6 @@ void INT21(PC_FRAME *f) {
     DOS_FAIL(f, DOS_ENOMEM);
   }
 }
-
-} // namespace
 
 void DOS_OK(PC_FRAME *f) { f->FLAGS &= ~PC_CF; }
 void DOS_FAIL(PC_FRAME *f, UWORD dosError) {
@@ -149,7 +151,8 @@ void DOS_INSTALL() {
     fn = UNKNOWNFUNCTION;
   for (const ENTRY &e : FUNCTIONS)
     TABLE[e.FUNCTION] = e.HANDLER;
+  PC_LASTREAD.DOS = nullptr;
   DOS_INITHANDLES();
   DOSFS_INSTALL();
-  PC_SETVECT(INT_DOS, INT21);
+  PC_SETVECT(INT_DOS, DOS_INT21);
 }

@@ -265,31 +265,14 @@ UWORD DOS_SETFILEEND(DOS_OPENFILE &f);
 // gets, when it is a host file open for reading and they all lie in the
 // block of the last read; else null.
 const UBYTE *DOS_INLASTBLOCK(const DOS_OPENFILE *f, UWORD count);
+// DOS's INT 21h routine.
+void DOS_INT21(PC_FRAME *f);
+// Opens PC_LASTREAD on the block of the last read, which read through
+// `handle` the open file `f`; the next call through DOS_INT21 closes it.
+void DOS_OPENWINDOW(DOS_OPENFILE *f, Y_ARG handle);
 
-// Copies the `count` bytes of a read from DOS's buffers to the program's
-// (the two never overlap), touching nothing before `to` or from
-// `to + count` on. A record's length changes from one read to the next, so
-// the lengths that records have take paths that do not branch on the
-// length within them: 8 to 32 bytes go as four 8-byte pieces at
-// min(8k, count - 8), 4 to 7 as two 4-byte ones at 0 and count - 4; the
-// pieces cover the bytes and overlap where there are fewer.
-inline void DOS_COPYREAD(UBYTE *to, const UBYTE *from, UWORD count) {
-  const std::size_t n = count;
-  auto pieces = [&](auto word, std::size_t times) {
-    const std::size_t last = n - sizeof word;
-    for (std::size_t k = 0; k < times; ++k) {
-      std::size_t at = std::min(k * sizeof word, last);
-      std::memcpy(&word, from + at, sizeof word);
-      std::memcpy(to + at, &word, sizeof word);
-    }
-  };
-  if (n - 8 <= 32 - 8) // wraps for n below 8
-    pieces(std::uint64_t{}, 4);
-  else if (n - 4 <= 7 - 4)
-    pieces(std::uint32_t{}, 2);
-  else
-    std::memcpy(to, from, n);
-}
+// DOS_COPYREAD, the copy of every read from DOS's buffers, is in pc.h,
+// whose in-line read takes it too.
 
 // Where a failing read or write of the open file's data stands, for the
 // critical-error routine.

@@ -436,6 +436,7 @@ void DOS_READ(PC_FRAME *f) {
   f->REGS.AX = count;
   DOS_OK(f);
   DOS_COPYREAD(out, from, count);
+  DOS_OPENWINDOW(file, f->REGS.BX);
 }
 
 void DOS_WRITE(PC_FRAME *f) {

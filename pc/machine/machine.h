@@ -48,6 +48,12 @@ inline void PC_SETLO(Y_ARG &r, UBYTE v) { r = (r & 0xFF00u) | v; }
 // does nothing).
 void TIMER_ARM(long ns);
 void TIMER_POLL();
+// Whether TIMER_POLL is the web page's, which every DOS call must reach.
+#ifdef __EMSCRIPTEN__
+constexpr bool TIMER_POLLEDBYCALLS = true;
+#else
+constexpr bool TIMER_POLLEDBYCALLS = false;
+#endif
 
 // ---- Display adapter (video.cpp) -------------------------------------------
 // Screen geometry of the text modes: 80 by 25 cells of character and

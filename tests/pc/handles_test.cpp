@@ -8,16 +8,30 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <pty.h>
 #include <random>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace doscall;
 
 namespace {
+
+// The size of DOS's blocks.
+constexpr ULONG BLOCK = 0x8000;
+
+// `n` random letters, the same for the same seed.
+std::string LETTERS(std::size_t n, unsigned seed) {
+  std::string letters(n, '\0');
+  std::mt19937 random(seed);
+  for (char &c : letters)
+    c = static_cast<char>('a' + random() % 26);
+  return letters;
+}
 
 class Handles : public ::testing::Test {
 protected:
@@ -534,7 +548,6 @@ TEST_F(Handles, CutOfAFileChangedBehindDOSIsRefused) {
 // block of the last read keep it the one used last. What the pool holds
 // shows when the host file changes behind DOS's back.
 TEST_F(Handles, AFullPoolReplacesTheBlockUsedLongestAgo) {
-  constexpr ULONG BLOCK = 0x8000;
   constexpr ULONG POOL = 2; // blocks
   std::string bytes;
   for (ULONG block = 0; block <= POOL; ++block)
@@ -589,11 +602,7 @@ TEST(ReadCopy, MovesExactlyTheCountAtEveryLength) {
 // one-byte read of the byte before it: whole in the block of the last read,
 // or reaching into the next block or past the end.
 TEST_F(Handles, ShortReadsAtTheEndsOfBlocksAndOfTheFile) {
-  constexpr ULONG BLOCK = 0x8000;
-  std::string model(BLOCK + 50, '\0');
-  std::mt19937 random(2);
-  for (char &c : model)
-    c = static_cast<char>('a' + random() % 26);
+  std::string model = LETTERS(BLOCK + 50, 2);
   std::string path = FILE(model);
   LIVE([&] {
     UWORD h = OPENHOST(path, DOS_READACCESS);
@@ -607,6 +616,105 @@ TEST_F(Handles, ShortReadsAtTheEndsOfBlocksAndOfTheFile) {
             start < size ? model.substr(start, n) : std::string();
         EXPECT_EQ(READTEXT(h, n), expected) << "end " << end << ", " << n;
       }
+  });
+}
+
+// A read in the block of the same handle's last read is served in line;
+// whatever came between the two reads, the second one gets what DOS gives.
+// Each case makes two reads of 10 bytes through `h` (the second is the one
+// that lies in the block of the first), then its step, then the read it
+// checks: `count` bytes through `h`, expected from `expectedAt` on, or the
+// DOS error `error`.
+int HOOKEDREADS;
+PC_ISR DOSROUTINE;
+void COUNTINGHOOK(PC_FRAME *f) {
+  HOOKEDREADS += PC_HI(f->REGS.AX) == 0x3F;
+  DOSROUTINE(f);
+}
+
+TEST_F(Handles, ReadsInTheLastBlockAreServedAsDosServesThem) {
+  std::string model = LETTERS(BLOCK + 100, 3);
+  struct CASE {
+    const char *name;
+    std::function<void(UWORD h, UWORD other)> step;
+    UWORD count;
+    ULONG expectedAt;
+    UWORD error = 0;
+  };
+  const CASE cases[] = {
+      {"nothing between", [](UWORD, UWORD) {}, 30, 20},
+      {"across the block's end", [](UWORD h, UWORD) { SEEK(h, 0, BLOCK - 5); },
+       40, BLOCK - 5},
+      {"after a seek back", [](UWORD h, UWORD) { SEEK(h, 0, 3); }, 10, 3},
+      {"after a write through the handle",
+       [](UWORD h, UWORD) { WRITE(h, "WRITTEN"); }, 10, 27},
+      {"after a write through another handle",
+       [](UWORD, UWORD other) {
+         SEEK(other, 0, 20);
+         WRITE(other, "OTHER");
+       },
+       10, 20},
+      {"through another handle", [](UWORD, UWORD) {}, 0, 0},
+      {"after the handle was closed", [](UWORD h, UWORD) { CLOSE(h); }, 10, 0,
+       DOS_EHANDLE},
+      {"past the end of the file",
+       [](UWORD h, UWORD) { SEEK(h, 0, BLOCK + 90); }, 30, BLOCK + 90},
+  };
+  for (const CASE &c : cases) {
+    std::string path = FILE(model);
+    LIVE([&] {
+      UWORD h = OPENHOST(path);
+      UWORD other = OPENHOST(path);
+      READTEXT(h, 10);
+      READTEXT(h, 10);
+      c.step(h, other);
+      std::string now = ytest::ReadFile(path); // as the step left it
+      bool viaOther = c.count == 0;
+      UWORD count = viaOther ? 10 : c.count;
+      std::string buffer(count, '?');
+      Y_REGS r{};
+      r.AX = 0x3F00;
+      r.BX = viaOther ? other : h;
+      r.CX = count;
+      r.DX = Y_PTRARG(buffer.data());
+      const Y_REGS before = r;
+      UWORD flags = PC_INT(0x21, &r);
+      if (c.error) {
+        EXPECT_TRUE(flags & PC_CF) << c.name;
+        EXPECT_EQ(r.AX, c.error) << c.name;
+        return;
+      }
+      std::string expected = now.substr(c.expectedAt, count);
+      ASSERT_FALSE(flags & PC_CF) << c.name;
+      EXPECT_EQ(r.AX, expected.size()) << c.name;
+      EXPECT_EQ(buffer.substr(0, expected.size()), expected) << c.name;
+      EXPECT_EQ(buffer.substr(expected.size()),
+                std::string(count - expected.size(), '?'))
+          << c.name;
+      EXPECT_EQ(std::tie(r.BX, r.CX, r.DX),
+                std::tie(before.BX, before.CX, before.DX))
+          << c.name;
+      ULONG next = c.expectedAt + static_cast<ULONG>(expected.size());
+      EXPECT_EQ(POSITION(SEEK(r.BX, 1, 0)), next) << c.name;
+    });
+  }
+}
+
+// A program that hooks INT 21h sees every read, those in the block of the
+// last read too.
+TEST_F(Handles, AHookOnDosSeesEveryRead) {
+  std::string path = FILE(std::string(1000, 'x'));
+  LIVE([&] {
+    UWORD h = OPENHOST(path, DOS_READACCESS);
+    READTEXT(h, 10);
+    READTEXT(h, 10);
+    DOSROUTINE = PC_GETVECT(0x21);
+    PC_SETVECT(0x21, COUNTINGHOOK);
+    HOOKEDREADS = 0;
+    for (int n = 0; n < 5; ++n)
+      EXPECT_EQ(READTEXT(h, 10), std::string(10, 'x'));
+    PC_SETVECT(0x21, DOSROUTINE);
+    EXPECT_EQ(HOOKEDREADS, 5);
   });
 }
 
