@@ -50,6 +50,7 @@ NAMED = {
     "g++ cmake": "a list of packages",
     "build/tool/karvo": "where the build puts the tool; its build's run "
                         "checks it",
+    "build/profile/": "where the build makes the instrumented karvo",
     "examples/check.sh": "named; its test and .ci/run give it its folders",
     "tests/acceptance/acceptance.py": "named; .ci/run shows how it is called",
     ".ci/run": "the continuous integration itself",
