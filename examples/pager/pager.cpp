@@ -1,8 +1,10 @@
 // Pager: shows a text file a screen at a time on the whole screen. Up and
 // Down move by a line, PgUp and PgDn by a page, Home and End go to the
 // start and the end; Esc (or the end of the input) quits. The keys come as
-// a PC keyboard gives them, 00h and the scan code for the extended ones;
-// on a host terminal they come one by one out of line mode (stty raw -echo).
+// a PC keyboard gives them, 00h and the scan code for the extended ones.
+// As on DOS, standard input's console is put into raw mode so that its
+// keys come as they are pressed, without echo, and back into cooked mode
+// at the end.
 //
 //   PAGER file
 #include "env/y_env.h"
@@ -19,6 +21,9 @@ namespace {
 constexpr INT COLUMNS = 80, ROWS = 25, PAGE = ROWS - 1; // the last: status
 constexpr INT MAXLINES = 500;
 constexpr INT ESC = 0x1B;
+constexpr UBYTE IOCTL = 0x44; // DOS's device control, function 44h
+constexpr UWORD GETINFO = 0x4400, SETINFO = 0x4401;
+constexpr UWORD DEVICE = 0x0080, RAWMODE = 0x0020; // bits of the device word
 constexpr INT UP = 0x48, DOWN = 0x50, PGUP = 0x49, PGDN = 0x51, HOME = 0x47,
               END = 0x4F; // scan codes
 
@@ -89,6 +94,18 @@ void DRAW(INT top) {
   CONTROL(SCR_STYLE, 0);
 }
 
+// Sets or clears the raw-mode bit of standard input's device word.
+void RAWINPUT(bool raw) {
+  Y_REGS r{};
+  r.AX = GETINFO;
+  if ((Y_DOSCALL(IOCTL, r) & PC_CF) || !(r.DX & DEVICE))
+    return; // a file gives its bytes as they stand
+  UWORD info = static_cast<UWORD>(r.DX & 0xFF & ~RAWMODE);
+  r.AX = SETINFO;
+  r.DX = raw ? static_cast<UWORD>(info | RAWMODE) : info;
+  Y_DOSCALL(IOCTL, r);
+}
+
 // The first line shown after the key, kept within the file.
 INT MOVED(INT top, INT scan) {
   struct MOVE {
@@ -115,9 +132,11 @@ INT MAIN() {
   CONTROL(SCR_CURSOR, 0);
   INT top = 0;
   DRAW(top);
+  RAWINPUT(true);
   for (INT key; (key = Y_GETCH()) != ESC && key != Y_ENDINPUT;)
     if (key == 0) // an extended key: its scan code follows
       DRAW(top = MOVED(top, Y_GETCH()));
+  RAWINPUT(false);
   CONTROL(SCR_CURSOR, 1);
   Y_CLOSE(SCREEN);
   Y_EXIT(0);

@@ -11,21 +11,17 @@ constexpr UWORD STDIN = 0;
 constexpr UBYTE BEL = 0x07, BS = 0x08, LF = 0x0A, CR = 0x0D, CTRLZ = 0x1A;
 constexpr UBYTE INPUTREQUEST = 0xFF; // 06h: DL asks for a character
 
-// The next key from standard input; false at the end of the input or when
-// it cannot be read.
-bool NEXTKEY(UBYTE &key) {
+// The next key from standard input, the terminal read as `how` says; false
+// at the end of the input or when it cannot be read.
+bool NEXTKEY(UBYTE &key, DOS_CONSOLEREAD how = DOS_CONSOLEREAD::KEYS) {
   bool got = false;
-  return DOS_READKEY(STDIN, key, got) == 0 && got;
+  return DOS_READKEY(STDIN, key, got, how) == 0 && got;
 }
 
 void PUT(UBYTE c) { DOS_STDOUT(&c, 1); }
 
-// Whether DOS shows what it reads: not when standard input is a host
-// terminal, which has shown it.
-bool ECHOES() {
-  const DOS_OPENFILE *in = DOS_FILEOF(STDIN);
-  return !(in && in->INTTY);
-}
+// Whether DOS shows what it reads: not when a host terminal has shown it.
+bool ECHOES(DOS_CONSOLEREAD how) { return !DOS_TERMINALECHOES(STDIN, how); }
 
 // Writes DL to standard output; AL = DL, as DOS leaves it.
 void PUTDL(PC_FRAME *f) {
@@ -77,7 +73,7 @@ void TAKE(LINE &line, UBYTE key) {
 void READLINE(LINE &line) {
   bool first = true;
   UBYTE key = 0;
-  while (NEXTKEY(key) && key != CR) {
+  while (NEXTKEY(key, DOS_CONSOLEREAD::LINE) && key != CR) {
     bool restOfCRLF = first && LASTENDEDWITHCR && key == LF;
     first = false;
     if (restOfCRLF)
@@ -97,12 +93,13 @@ void READLINE(LINE &line) {
 void DOS_CHAROUT(PC_FRAME *f) { PUTDL(f); }
 
 // 06h: DL = FFh reads a character if one is there: AL = it with ZF clear,
-// or AL = 0 with ZF set; any other DL is written.
+// or AL = 0 with ZF set (a terminal in line mode has none to give until a
+// line ends: then the call waits); any other DL is written.
 void DOS_DIRECTCONSOLE(PC_FRAME *f) {
   if (PC_LO(f->REGS.DX) != INPUTREQUEST)
     return PUTDL(f);
   UBYTE key = 0;
-  bool got = NEXTKEY(key);
+  bool got = NEXTKEY(key, DOS_CONSOLEREAD::KEYIFTYPED);
   PC_SETLO(f->REGS.AX, got ? key : 0);
   if (got)
     f->FLAGS &= static_cast<UWORD>(~PC_ZF);
@@ -111,12 +108,12 @@ void DOS_DIRECTCONSOLE(PC_FRAME *f) {
   DOS_OK(f);
 }
 
-// 01h: AL = the next key, echoed to standard output as 0Ah echoes; Ctrl-Z
-// at the end of the input, not echoed.
+// 01h: AL = the next key, echoed to standard output unless the terminal
+// has shown it; Ctrl-Z at the end of the input, not echoed.
 void DOS_KEYECHO(PC_FRAME *f) {
   UBYTE key = 0;
   bool got = NEXTKEY(key);
-  if (got && ECHOES())
+  if (got && ECHOES(DOS_CONSOLEREAD::KEYS))
     PUT(key);
   PC_SETLO(f->REGS.AX, got ? key : CTRLZ);
   DOS_OK(f);
@@ -135,7 +132,7 @@ void DOS_LINEINPUT(PC_FRAME *f) {
   if (buffer[LB_ROOM] == 0)
     return DOS_OK(f); // no room even for the CR: nothing is read
   LINE line{buffer + LB_TEXT, static_cast<UBYTE>(buffer[LB_ROOM] - 1), 0,
-            ECHOES()};
+            ECHOES(DOS_CONSOLEREAD::LINE)};
   READLINE(line);
   buffer[LB_COUNT] = line.COUNT;
   DOS_OK(f);

@@ -200,11 +200,22 @@ UWORD DOS_WRITEHANDLE(UWORD handle, const void *buffer, UWORD count,
 // DOS_INSTALL.
 void DOS_INITHANDLES();
 
-// A handle's console reads as the console functions (06h 07h 08h 0Ah) make
-// them: one byte through the handle as 3Fh reads it; `got` is false at the
-// end of the input. A cooked terminal's Enter comes as CR alone, since these
-// functions see keys, not lines. 0 or a DOS error code.
-UWORD DOS_READKEY(UWORD handle, UBYTE &key, bool &got);
+// How a console read takes a host terminal's input: as a line, in the
+// user's modes with the terminal's own echo and editing (0Ah, and 3Fh on a
+// console in cooked mode), or as keys one by one, out of line mode and
+// echo (the console functions that read a key, and 3Fh on a console in raw
+// mode), waiting for a key or, with KEYIFTYPED, only taking one typed.
+enum class DOS_CONSOLEREAD { LINE, KEYS, KEYIFTYPED };
+
+// A handle's console reads as the console functions (01h 06h 07h 08h 0Ah)
+// make them: one byte through the handle as 3Fh reads it, the terminal
+// read as `how` says; `got` is false at the end of the input (and, for
+// KEYIFTYPED, when no key is typed). A cooked terminal's Enter comes as CR
+// alone, since these functions see keys, not lines. 0 or a DOS error code.
+UWORD DOS_READKEY(UWORD handle, UBYTE &key, bool &got, DOS_CONSOLEREAD how);
+// Whether a host terminal behind the handle shows itself the keys read
+// from it as `how` says: in line mode it does, in key mode not.
+bool DOS_TERMINALECHOES(UWORD handle, DOS_CONSOLEREAD how);
 
 // ---- The keyboard behind a host terminal (keys.cpp) -----------------------
 // Reads up to `n` of the terminal's bytes, waiting `waitms` at most (-1: for
@@ -217,12 +228,14 @@ typedef std::function<long long(UBYTE *out, std::size_t n, int waitms)>
 // other byte, a lone Esc and a sequence it does not know as they were typed.
 class DOS_KEYBOARD {
 public:
-  // Up to `count` bytes of keys; 0 at the end of the input, -1 when the
-  // source fails before a key.
-  long long READ(const DOS_KEYSOURCE &source, UBYTE *out, std::size_t count);
+  // Up to `count` bytes of keys, waiting `waitms` at most for the first
+  // (-1: for ever); 0 at the end of the input or when none came in time, -1
+  // when the source fails before a key.
+  long long READ(const DOS_KEYSOURCE &source, UBYTE *out, std::size_t count,
+                 int waitms = -1);
 
 private:
-  long long FILL(const DOS_KEYSOURCE &source);
+  long long FILL(const DOS_KEYSOURCE &source, int waitms);
   void DECIDE();
   std::string RAW;   // read from the terminal, not yet decided
   std::string READY; // keys decided, not yet read

@@ -34,9 +34,9 @@ bool TYPEDWITHIN(int fd, int waitms) {
       steady_clock::now() + milliseconds(waitms);
   for (;;) {
     auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0}; // looked at once even when no time is left
     int ready =
-        left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+        ::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
     if (ready >= 0 || errno != EINTR) // EINTR: the timer's signal
       return ready > 0;
   }
@@ -51,21 +51,34 @@ long long READTERMINAL(int fd, UBYTE *out, std::size_t n, int waitms) {
   return TYPEDWITHIN(fd, waitms) ? HOST_READ(fd, out, n) : 0;
 }
 
-long long READHOSTINPUT(const DOS_OPENFILE &f, UBYTE *out, UWORD count) {
+// Key reads take the terminal out of line mode and keep it so; a line read
+// gives it the user's modes back. The wait for the first key, 0 when the
+// read only takes a key typed and key mode lets it see one.
+int TERMINALFOR(const DOS_OPENFILE &f, DOS_CONSOLEREAD how) {
+  if (how == DOS_CONSOLEREAD::LINE) {
+    HOST_LINEMODE();
+    return -1;
+  }
+  bool keys = HOST_KEYMODE(f.INFD);
+  return how == DOS_CONSOLEREAD::KEYIFTYPED && keys ? 0 : -1;
+}
+
+long long READHOSTINPUT(const DOS_OPENFILE &f, UBYTE *out, UWORD count,
+                        DOS_CONSOLEREAD how) {
   if (!f.INTTY)
     return HOST_READ(f.INFD, out, count);
   int fd = f.INFD;
-  return KEYBOARD.READ(
-      [fd](UBYTE *to, std::size_t n, int waitms) {
-        return READTERMINAL(fd, to, n, waitms);
-      },
-      out, count);
+  int waitms = TERMINALFOR(f, how);
+  return KEYBOARD.READ([fd](UBYTE *to, std::size_t n,
+                            int wait) { return READTERMINAL(fd, to, n, wait); },
+                       out, count, waitms);
 }
 
 // A terminal's keys come as a PC keyboard gives them. A cooked read from a
 // terminal ends its line with CR LF, as DOS's console does, where the host
 // gives LF alone.
-UWORD READCONSOLE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
+UWORD READCONSOLEAS(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done,
+                    DOS_CONSOLEREAD how) {
   *done = 0;
   if (count == 0)
     return 0;
@@ -75,8 +88,9 @@ UWORD READCONSOLE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
     *done = 1;
     return 0;
   }
-  DOS_OUTCOME o = DOS_PERFORM(DOS_DATAERROR(f, false),
-                              [&] { return READHOSTINPUT(f, out, count); });
+  DOS_OUTCOME o = DOS_PERFORM(DOS_DATAERROR(f, false), [&] {
+    return READHOSTINPUT(f, out, count, how);
+  });
   if (o.ERROR)
     return o.ERROR;
   std::size_t n = o.IGNORED ? 0 : static_cast<std::size_t>(o.VALUE);
@@ -89,6 +103,13 @@ UWORD READCONSOLE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
   }
   *done = static_cast<UWORD>(n);
   return 0;
+}
+
+// 3Fh: a console in raw mode reads keys, one in cooked mode a line.
+UWORD READCONSOLE(DOS_OPENFILE &f, UBYTE *out, UWORD count, UWORD *done) {
+  return READCONSOLEAS(f, out, count, done,
+                       f.DEVINFO & DOS_DI_RAW ? DOS_CONSOLEREAD::KEYS
+                                              : DOS_CONSOLEREAD::LINE);
 }
 
 UWORD WRITECONSOLE(DOS_OPENFILE &f, const UBYTE *bytes, UWORD count,
@@ -316,6 +337,14 @@ DOS_FUNCTION IOCTLS[256] = {GETINFO, SETINFO};
   DOS_REPLY(f, error);
 }
 
+// The open file behind a handle that may be read, or a DOS error code.
+UWORD READABLE(UWORD handle, DOS_OPENFILE *&f) {
+  f = DOS_FILEOF(handle);
+  if (!f)
+    return DOS_EHANDLE;
+  return f->ACCESS == DOS_WRITEACCESS ? DOS_EACCES : 0;
+}
+
 } // namespace
 
 // ---- Interfaces for the file system -----------------------------------------
@@ -370,11 +399,9 @@ UWORD DOS_CLOSEHANDLE(UWORD handle) {
 
 UWORD DOS_READHANDLE(UWORD handle, void *buffer, UWORD count, UWORD *done) {
   *done = 0;
-  DOS_OPENFILE *f = DOS_FILEOF(handle);
-  if (!f)
-    return DOS_EHANDLE;
-  if (f->ACCESS == DOS_WRITEACCESS)
-    return DOS_EACCES;
+  DOS_OPENFILE *f = nullptr;
+  if (UWORD error = READABLE(handle, f))
+    return error;
   return KINDOPS[f->KIND].READ(*f, static_cast<UBYTE *>(buffer), count, done);
 }
 
@@ -496,13 +523,24 @@ void DOS_SETHANDLES(PC_FRAME *f) {
   DOS_OK(f);
 }
 
-UWORD DOS_READKEY(UWORD handle, UBYTE &key, bool &got) {
+UWORD DOS_READKEY(UWORD handle, UBYTE &key, bool &got, DOS_CONSOLEREAD how) {
   UWORD done = 0;
-  UWORD error = DOS_READHANDLE(handle, &key, 1, &done);
+  DOS_OPENFILE *f = nullptr;
+  UWORD error = READABLE(handle, f);
+  if (!error && f->KIND == DOS_CONSOLE)
+    error = READCONSOLEAS(*f, &key, 1, &done, how);
+  else if (!error)
+    error = DOS_READHANDLE(handle, &key, 1, &done);
   got = done == 1;
   if (got && key == '\r') // the LF that a cooked read would owe is dropped
-    DOS_FILEOF(handle)->PENDINGLF = false;
+    f->PENDINGLF = false;
   return error;
+}
+
+bool DOS_TERMINALECHOES(UWORD handle, DOS_CONSOLEREAD how) {
+  const DOS_OPENFILE *f = DOS_FILEOF(handle);
+  return f && f->INTTY &&
+         (how == DOS_CONSOLEREAD::LINE || !HOST_KEYSINEFFECT(f->INFD));
 }
 
 void DOS_DUPHANDLE(PC_FRAME *f) {

@@ -78,9 +78,9 @@ MATCH MATCHAT(std::string_view bytes) {
 } // namespace
 
 long long DOS_KEYBOARD::READ(const DOS_KEYSOURCE &source, UBYTE *out,
-                             std::size_t count) {
+                             std::size_t count, int waitms) {
   if (READY.empty()) {
-    long long filled = FILL(source);
+    long long filled = FILL(source, waitms);
     if (filled <= 0)
       return filled;
   }
@@ -90,13 +90,14 @@ long long DOS_KEYBOARD::READ(const DOS_KEYSOURCE &source, UBYTE *out,
   return static_cast<long long>(n);
 }
 
-// Reads what the terminal has and decides it, waiting briefly for the rest
-// of a sequence begun; 1 when keys are ready, else what the source gave.
-long long DOS_KEYBOARD::FILL(const DOS_KEYSOURCE &source) {
-  for (int wait = -1;; wait = ESCAPEWAITMS) {
+// Reads what the terminal has within `waitms` and decides it, waiting
+// briefly for the rest of a sequence begun; 1 when keys are ready, else
+// what the source gave.
+long long DOS_KEYBOARD::FILL(const DOS_KEYSOURCE &source, int waitms) {
+  for (int wait = waitms;; wait = ESCAPEWAITMS) {
     UBYTE buffer[64];
     long long n = source(buffer, sizeof buffer, wait);
-    if (n <= 0 && wait < 0)
+    if (n <= 0 && RAW.empty())
       return n;
     if (n <= 0) { // nothing more in time: the bytes are what was typed
       READY += RAW;

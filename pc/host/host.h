@@ -99,6 +99,36 @@ int HOST_ACCESSMODE(int fd);
 // taken.
 void HOST_RESERVESTANDARD();
 
+// ---- The terminal's modes (ttymodes.cpp) ---------------------------------
+// The stand-in changes the modes of one host terminal at a time: key mode
+// while the program reads keys one by one, the mirror's question on top of
+// whatever is in effect. The user's modes are read at the first change and
+// put back on a line read, at the end of the run, on a signal that ends the
+// process and while it is stopped (Ctrl-Z, or a background job that reads
+// the terminal); continued in the foreground, the stand-in's modes come
+// back. Nothing is changed from the background.
+
+// Key mode on terminal `fd`: no line editing and no echo, the signal keys
+// kept, Enter as CR; it stays in effect across reads. True when in effect.
+bool HOST_KEYMODE(int fd);
+bool HOST_KEYSINEFFECT(int fd);
+// The user's modes again, for a read that takes a line.
+void HOST_LINEMODE();
+// The question's modes on terminal `fd` (no echo, no line editing, reads
+// that do not wait); false when they cannot be set or another terminal's
+// modes are changed. HOST_ASKED goes back to the modes before.
+bool HOST_ASK(int fd);
+void HOST_ASKED();
+// The user's modes, at the end of the run.
+void HOST_USERMODES();
+// A routine, safe in a signal handler, that a signal ending or stopping
+// the process runs after putting the modes right (the mirror's colours and
+// cursor).
+void HOST_ALSOPUTRIGHT(void (*putright)());
+// Catches `signal` with `handler`, unless the process ignores it (a
+// background job's SIGINT).
+void HOST_CATCH(int signal, void (*handler)(int), int flags);
+
 // ---- Directories ------------------------------------------------------------
 DIR *HOST_OPENDIR(const char *path);
 // Null at the end (errno unchanged) or on failure (errno set).

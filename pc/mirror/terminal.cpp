@@ -1,6 +1,7 @@
 // The terminal behind the mirror: its size, the question where its cursor
-// stands, the keys typed while that question is out, and its modes, colours
-// and cursor put right when a signal ends the process.
+// stands, the keys typed while that question is out, and its colours and
+// cursor put right when a signal ends the process (its modes are kept with
+// the stand-in's other changes of them, host/ttymodes.cpp).
 //
 // The question needs the terminal's input without echo and line editing,
 // and its answer comes behind whatever keys were typed before it. So it is
@@ -8,6 +9,7 @@
 // the terminal had not answered), and keys that arrive with the answer are
 // put back into the terminal's input, or, where the host does not allow
 // that, handed to the program's own console input.
+#include "host/host.h"
 #include "machine/machine.h"
 #include "mirror/mirror.h"
 
@@ -20,7 +22,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,15 +35,6 @@ namespace {
 // LATEMS more, so that it never reaches the shell.
 constexpr int ANSWERMS = 500;
 constexpr int LATEMS = 300;
-// The signals whose default ends the process, but for the program's own
-// faults; the real-time signals above the timer's are caught as well.
-constexpr int CAUGHT[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGALRM,
-                          SIGUSR1,   SIGUSR2, SIGPIPE, SIGPOLL, SIGPROF,
-                          SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT};
-// The user's stop (Ctrl-Z): the terminal is put right for the shell while
-// the process is stopped, and the question's modes taken up again after.
-constexpr int STOPPING[] = {SIGTSTP};
-
 // ---- Putting the terminal right on a signal --------------------------------
 // The handler reads only these. The restoring bytes are written to the slot
 // not in use and then made current, so that a signal finds them whole.
@@ -53,69 +45,19 @@ struct RESTORE {
 };
 RESTORE RESTORES[2];
 volatile sig_atomic_t CURRENTRESTORE;
-termios SAVEDMODES;                 // the modes before the question
-termios QUESTIONMODES;              // the question's
-volatile sig_atomic_t MODESCHANGED; // the question's modes are in effect
 
+// The colours and cursor, once the modes are the user's again.
 void PUTRIGHT() {
-  if (MODESCHANGED)
-    ::tcsetattr(MIRROR_TERM.IN, TCSANOW, &SAVEDMODES);
   const RESTORE &r = RESTORES[CURRENTRESTORE];
   if (MIRROR_TERM.FD >= 0 && r.LENGTH > 0)
     (void)!::write(MIRROR_TERM.FD, r.BYTES, r.LENGTH);
 }
 
-// Puts the modes, colours and cursor right, then ends the process as the
-// signal does by default (the handler was installed to reset itself).
-void ONSIGNAL(int signal) {
-  PUTRIGHT();
-  ::raise(signal);
-}
-
-// Puts the terminal right and stops as the signal does by default; once
-// continued, in the foreground, takes the question's modes up again.
-void ONSTOP(int signal) {
-  int error = errno;
-  PUTRIGHT();
-  struct sigaction stop {
-  }, caught{};
-  stop.sa_handler = SIG_DFL;
-  ::sigaction(signal, &stop, &caught);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::raise(signal);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr); // stops here until continued
-  ::sigprocmask(SIG_BLOCK, &only, nullptr);
-  ::sigaction(signal, &caught, nullptr);
-  if (MODESCHANGED && ::tcgetpgrp(MIRROR_TERM.IN) == ::getpgrp())
-    ::tcsetattr(MIRROR_TERM.IN, TCSANOW, &QUESTIONMODES);
-  errno = error;
-}
-
-// Catches a signal with `handler`, unless the process ignores it (a
-// background job's SIGINT).
-void CATCH(int signal, void (*handler)(int), int flags) {
-  struct sigaction catcher {
-  }, old{};
-  catcher.sa_handler = handler;
-  catcher.sa_flags = flags;
-  sigemptyset(&catcher.sa_mask);
-  if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
-    ::sigaction(signal, &catcher, nullptr);
-}
-
 void ONRESIZE(int) { MIRROR_TERM.RESIZED = 1; }
 
 void CATCHSIGNALS() {
-  constexpr int ENDING = SA_RESETHAND | SA_NODEFER;
-  CATCH(SIGWINCH, ONRESIZE, SA_RESTART);
-  for (int signal : CAUGHT)
-    CATCH(signal, ONSIGNAL, ENDING);
-  for (int signal = SIGRTMIN + 1; signal <= SIGRTMAX; ++signal)
-    CATCH(signal, ONSIGNAL, ENDING);
-  for (int signal : STOPPING)
-    CATCH(signal, ONSTOP, SA_RESTART);
+  HOST_CATCH(SIGWINCH, ONRESIZE, SA_RESTART);
+  HOST_ALSOPUTRIGHT(PUTRIGHT);
 }
 
 // ---- The question -----------------------------------------------------------
@@ -277,34 +219,16 @@ void MIRROR_READSIZE() {
 
 namespace {
 
-// Sets the question's modes, no echo and no line editing, on the
-// terminal's input; false when they cannot be set, or from the background,
-// where changing them would stop the process.
-bool ENTERQUESTIONMODES(termios &saved) {
-  int fd = MIRROR_TERM.IN;
-  if (fd < 0)
-    return false;
-  pid_t foreground = ::tcgetpgrp(fd);
-  if ((foreground != -1 && foreground != ::getpgrp()) ||
-      ::tcgetattr(fd, &saved) != 0)
-    return false;
-  termios raw = saved;
-  raw.c_lflag &= ~(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  SAVEDMODES = saved;
-  QUESTIONMODES = raw;
-  MODESCHANGED = 1;
-  if (::tcsetattr(fd, TCSANOW, &raw) == 0)
-    return true;
-  MODESCHANGED = 0;
-  return false;
+// The question's modes, from the foreground only, where changing them
+// would not stop the process.
+bool ENTERQUESTIONMODES() {
+  return MIRROR_TERM.IN >= 0 && HOST_ASK(MIRROR_TERM.IN);
 }
 
-// The user's modes again, and the keys read meanwhile back in the input.
-void LEAVEQUESTIONMODES(const termios &saved, const std::string &typed) {
-  ::tcsetattr(MIRROR_TERM.IN, TCSANOW, &saved);
-  MODESCHANGED = 0;
+// The modes before the question, and the keys read meanwhile back in the
+// input.
+void LEAVEQUESTIONMODES(const std::string &typed) {
+  HOST_ASKED();
   GIVEBACK(typed);
 }
 
@@ -313,15 +237,14 @@ void LEAVEQUESTIONMODES(const termios &saved, const std::string &typed) {
 // The modes are changed before a waiting key can be seen: in line mode the
 // terminal does not count a line not yet ended.
 bool MIRROR_QUERYCURSOR(int &row, int &column) {
-  termios saved{};
-  if (!ENTERQUESTIONMODES(saved))
+  if (!ENTERQUESTIONMODES())
     return false;
   std::string typed, report;
   bool asked = !INPUTWAITING(MIRROR_TERM.IN) &&
                MIRROR_WRITEALL(MIRROR_TERM.FD, "\x1b[6n", 4);
   bool reported = asked && READREPORT(MIRROR_TERM.IN, ANSWERMS, report, typed);
   REPORTOWED = REPORTOWED || (asked && !reported);
-  LEAVEQUESTIONMODES(saved, typed);
+  LEAVEQUESTIONMODES(typed);
   if (!reported || !FITS(report, row, column))
     return false;
   --row;
@@ -330,12 +253,11 @@ bool MIRROR_QUERYCURSOR(int &row, int &column) {
 }
 
 void MIRROR_TAKELATEREPORT() {
-  termios saved{};
-  if (!REPORTOWED || !ENTERQUESTIONMODES(saved))
+  if (!REPORTOWED || !ENTERQUESTIONMODES())
     return;
   std::string typed, report;
   REPORTOWED = !READREPORT(MIRROR_TERM.IN, LATEMS, report, typed);
-  LEAVEQUESTIONMODES(saved, typed);
+  LEAVEQUESTIONMODES(typed);
 }
 
 void MIRROR_SETRESTORE(const std::string &bytes) {

@@ -1,5 +1,6 @@
 // The stand-in's process-wide hooks: what runs before the stand-in writes to
-// the host's standard output or error, and what runs when the program ends.
+// the host's standard output or error, and what runs when the program ends,
+// which gives the terminal the user's modes back.
 #include "start/start.h"
 
 #include <cstdio>
@@ -36,6 +37,7 @@ void PC_TERMINATE(int code) {
     (*it)();
   for (auto &hook : TERMINATEHOOKS)
     hook(code & 0xFF);
+  HOST_USERMODES();
   std::fflush(nullptr);
   ::_exit(code & 0xFF);
 }

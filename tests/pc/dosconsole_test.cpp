@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -165,8 +166,9 @@ TEST(LineInput, ABufferWithNoRoomReadsNothing) {
       WITHINPUT("k"));
 }
 
-// On a host terminal, which shows what is typed itself, DOS echoes nothing
-// (0Ah, 01h), and Enter is one key: CR.
+// On a host terminal, which shows a line as it is typed, 0Ah echoes
+// nothing; the key reads take the terminal out of echo, and 01h shows its
+// key itself. Enter is one key: CR, typed ahead in line mode too.
 TEST(LineInput, FromATerminal) {
   ytest::LifeResult r = ytest::InLife([] {
     int master = -1, slave = -1;
@@ -189,7 +191,7 @@ TEST(LineInput, FromATerminal) {
     EXPECT_EQ(Call(0x0700).R.AX & 0xFF, '\r');
     EXPECT_EQ(Call(0x0100).R.AX & 0xFF, 'q');
   });
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "q");
 }
 
 // A terminal's key sequences come as a PC keyboard gives them, a zero and
@@ -211,6 +213,8 @@ TEST(CharacterInput, ExtendedKeysFromATerminal) {
     (void)!::write(master, "\x1b", 1);
     EXPECT_EQ(Call(0x0800).R.AX & 0xFF, 0x1B);
     (void)!::write(master, "\x1b[B", 3);
+    pollfd typed{slave, POLLIN, 0}; // 06h takes only a key that has come
+    ASSERT_EQ(::poll(&typed, 1, 30000), 1);
     EXPECT_EQ(Call(0x06FF, 0x00FF).R.AX & 0xFF, 0x00);
     EXPECT_EQ(Call(0x06FF, 0x00FF).R.AX & 0xFF, 0x50);
   });

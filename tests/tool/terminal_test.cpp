@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <utmp.h>
 #include <vector>
 
@@ -169,41 +171,35 @@ TEST(Terminal, ShowsTheBannerTheLastCountAndThePromptBelow) {
   EXPECT_EQ(ytest::ReadFile(dir / "SHEET.WK1"), sheet);
 }
 
-// The tool with a pseudo-terminal as its controlling terminal (as a shell
-// starts it), 80 by 25; the test holds both sides. The terminal does not
-// answer the tool's cursor question unless told to.
+// Whether two sets of terminal modes are the same in every field.
+bool SAMEMODES(const termios &a, const termios &b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+// The tool (or another program) with a pseudo-terminal as its controlling
+// terminal (as a shell starts it), 80 by 25; the test holds both sides. The
+// terminal does not answer the tool's cursor question unless told to.
 class OwnTerminal {
 public:
   // Starts the tool on `word` in `dir` with TERM set to `term` (unset when
   // null); `typed` is in the terminal's input before it starts.
   OwnTerminal(const std::string &dir, const std::string &word,
               const std::string &typed = "", const char *term = "xterm") {
-    winsize size{25, 80, 0, 0};
-    if (::openpty(&MASTER, &SLAVE, nullptr, nullptr, &size) != 0)
-      return;
-    (void)!::write(MASTER, typed.data(), typed.size());
-    ::tcgetattr(SLAVE, &BEFORE);
-    PID = ::fork();
-    if (PID == 0) {
-      ::close(MASTER);
-      rlimit noCore{0, 0};
-      ::setrlimit(RLIMIT_CORE, &noCore); // SIGQUIT dumps none
-      if (term)
-        ::setenv("TERM", term, 1);
-      else
-        ::unsetenv("TERM");
-      if (::login_tty(SLAVE) == 0 && ::chdir(dir.c_str()) == 0)
-        ::execl(KARVO().c_str(), "karvo", word.c_str(), nullptr);
-      ::_exit(127);
-    }
+    START({KARVO(), word}, dir, typed, term, false);
+  }
+  // Starts the key reader on `steps`, its standard output a pipe.
+  explicit OwnTerminal(const std::string &steps) {
+    START({KEYREADER_BIN, steps}, ".", "", "xterm", true);
   }
   ~OwnTerminal() {
     if (PID > 0 && !ENDED) {
       ::kill(PID, SIGKILL);
       ::waitpid(PID, nullptr, 0);
     }
-    ::close(MASTER);
-    ::close(SLAVE);
+    for (int fd : {MASTER, SLAVE, RESULTS})
+      ::close(fd);
   }
   bool started() const { return PID > 0; }
 
@@ -243,6 +239,34 @@ public:
     ENDED = true;
     return status;
   }
+  // Waits 30 s at most for the program's end; false when it has not ended.
+  bool endsWithin(int &status) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ENDED && std::chrono::steady_clock::now() < deadline) {
+      ENDED = ::waitpid(PID, &status, WNOHANG) == PID;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ENDED;
+  }
+  // What the key reader wrote, once it has ended.
+  std::string results() { return ytest::Drain(std::exchange(RESULTS, -1)); }
+  // Waits until the terminal is out of line mode and echo (`keys`) or in
+  // the modes it had at the start; false when 30 s pass first.
+  bool awaitModes(bool keys) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(keys ? (modes() & (ICANON | ECHO)) == 0 : modesAsBefore())) {
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  // Whether every mode of the terminal is as it was at the start.
+  bool modesAsBefore() const {
+    termios now{};
+    ::tcgetattr(SLAVE, &now);
+    return SAMEMODES(now, BEFORE);
+  }
   // The line-discipline modes of the terminal now and at the start.
   tcflag_t modes() const {
     termios now{};
@@ -266,7 +290,34 @@ public:
   }
 
 private:
-  int MASTER = -1, SLAVE = -1;
+  void START(std::vector<std::string> words, const std::string &dir,
+             const std::string &typed, const char *term, bool collect) {
+    winsize size{25, 80, 0, 0};
+    int out[2] = {-1, -1};
+    if (::openpty(&MASTER, &SLAVE, nullptr, nullptr, &size) != 0 ||
+        (collect && ::pipe(out) != 0))
+      return;
+    (void)!::write(MASTER, typed.data(), typed.size());
+    ::tcgetattr(SLAVE, &BEFORE);
+    PID = ::fork();
+    if (PID == 0) {
+      ::close(MASTER);
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore); // SIGQUIT dumps none
+      if (term)
+        ::setenv("TERM", term, 1);
+      else
+        ::unsetenv("TERM");
+      std::vector<char *> argv = ytest::Argv(words);
+      if (::login_tty(SLAVE) == 0 && ::chdir(dir.c_str()) == 0 &&
+          (!collect || ::dup2(out[1], 1) == 1))
+        ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    RESULTS = out[0];
+  }
+  int MASTER = -1, SLAVE = -1, RESULTS = -1;
   pid_t PID = -1;
   bool ENDED = false;
   termios BEFORE{};
@@ -311,73 +362,136 @@ TEST(OwnTerminal, SignalDuringTheCursorQuestionRestoresTheModes) {
   }
 }
 
-// Stopped by the user (Ctrl-Z) during the cursor question, the tool leaves
-// the terminal's modes to the shell while it is stopped; continued, it
-// finishes its run and leaves them as they were. A job is stopped only when
-// a shell of its session waits for it, so the test starts one: it runs the
-// tool as its foreground job, tells the test when the job has stopped, and
-// continues it when the test says so.
-TEST(JobControl, StopDuringTheCursorQuestionHandsTheModesBack) {
-  TempDir dir;
-  WriteFile(dir / "SHEET.WK1", SMALLSHEET());
-  int master = -1, slave = -1, told[2], go[2];
-  winsize size{25, 80, 0, 0};
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  ASSERT_EQ(::pipe(told), 0);
-  ASSERT_EQ(::pipe(go), 0);
-  termios before{};
-  ::tcgetattr(slave, &before);
-  pid_t shell = ::fork();
-  if (shell == 0) {
-    if (::login_tty(slave) != 0 || ::chdir(dir.path().c_str()) != 0)
+// A job of a shell on a pseudo-terminal of its own. A job is stopped only
+// when a shell of its session waits for it, so the test starts one: it runs
+// the program in `dir` as its foreground job (or in the background), tells
+// the test the signal that stopped the job (0 when it ended), and on the
+// test's word makes it the foreground job and continues it. The program's
+// standard output is a pipe when `collect` is set.
+class Job {
+public:
+  Job(const std::string &dir, std::vector<std::string> words, bool foreground,
+      bool collect) {
+    winsize size{25, 80, 0, 0};
+    if (::openpty(&MASTER, &SLAVE, nullptr, nullptr, &size) != 0 ||
+        ::pipe(TOLD) != 0 || ::pipe(GO) != 0 || ::pipe(OUT) != 0)
+      return;
+    ::tcgetattr(SLAVE, &BEFORE);
+    SHELL = ::fork();
+    if (SHELL == 0)
+      RUNSHELL(dir, words, foreground, collect);
+    for (int *fd : {&TOLD[1], &GO[0], &OUT[1]})
+      ::close(std::exchange(*fd, -1));
+  }
+  ~Job() {
+    if (SHELL > 0 && !ENDED) {
+      ::kill(SHELL, SIGKILL);
+      ::waitpid(SHELL, nullptr, 0);
+    }
+    for (int fd : {MASTER, SLAVE, TOLD[0], GO[1], OUT[0]})
+      ::close(fd);
+  }
+  bool started() const { return SHELL > 0; }
+  int master() const { return MASTER; }
+  // The signal that stopped the job, 0 when it ended, -1 when the shell
+  // said nothing.
+  int stopped() const {
+    char signal = 0;
+    return ::read(TOLD[0], &signal, 1) == 1 ? signal : -1;
+  }
+  void resume() const { (void)!::write(GO[1], "g", 1); }
+  // The shell's exit status: the job's exit code, 126 when it did not exit.
+  int end() {
+    int status = 0;
+    ::waitpid(SHELL, &status, 0);
+    ENDED = true;
+    return status;
+  }
+  termios modes() const {
+    termios now{};
+    ::tcgetattr(SLAVE, &now);
+    return now;
+  }
+  const termios &modesBefore() const { return BEFORE; }
+  // Waits until the terminal is out of line mode and echo; false when 30 s
+  // pass first.
+  bool awaitKeyMode() const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (modes().c_lflag & (ICANON | ECHO)) {
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  std::string results() { return ytest::Drain(std::exchange(OUT[0], -1)); }
+
+private:
+  [[noreturn]] void RUNSHELL(const std::string &dir,
+                             std::vector<std::string> &words, bool foreground,
+                             bool collect) {
+    if (::login_tty(SLAVE) != 0 || ::chdir(dir.c_str()) != 0)
       ::_exit(127);
     ::signal(SIGTTOU, SIG_IGN);
     pid_t job = ::fork();
     if (job == 0) {
       ::setpgid(0, 0);
-      ::tcsetpgrp(0, ::getpid());
+      if (foreground)
+        ::tcsetpgrp(0, ::getpid());
       ::signal(SIGTTOU, SIG_DFL);
-      ::execl(KARVO().c_str(), "karvo", "SHEET", nullptr);
+      if (collect)
+        ::dup2(OUT[1], 1);
+      std::vector<char *> argv = ytest::Argv(words);
+      ::execv(argv[0], argv.data());
       ::_exit(127);
     }
     ::setpgid(job, job);
     int status = 0;
     ::waitpid(job, &status, WUNTRACED);
-    char stopped = WIFSTOPPED(status) ? 's' : 'e';
-    (void)!::write(told[1], &stopped, 1);
+    char signal = WIFSTOPPED(status) ? static_cast<char>(WSTOPSIG(status)) : 0;
+    (void)!::write(TOLD[1], &signal, 1);
     char ignored = 0;
-    if (stopped == 's' && ::read(go[0], &ignored, 1) == 1) {
+    if (signal != 0 && ::read(GO[0], &ignored, 1) == 1) {
+      ::tcsetpgrp(0, job);
       ::kill(job, SIGCONT);
       ::waitpid(job, &status, 0);
     }
     ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
   }
-  ::close(told[1]);
+  int MASTER = -1, SLAVE = -1, TOLD[2] = {-1, -1}, GO[2] = {-1, -1},
+      OUT[2] = {-1, -1};
+  pid_t SHELL = -1;
+  bool ENDED = false;
+  termios BEFORE{};
+};
+
+// Stopped by the user (Ctrl-Z) during the cursor question, the tool leaves
+// the terminal's modes to the shell while it is stopped; continued, it
+// finishes its run and leaves them as they were.
+TEST(JobControl, StopDuringTheCursorQuestionHandsTheModesBack) {
+  TempDir dir;
+  WriteFile(dir / "SHEET.WK1", SMALLSHEET());
+  Job job(dir.path(), {KARVO(), "SHEET"}, true, false);
+  ASSERT_TRUE(job.started());
   // The question is out, in its modes: the user's Ctrl-Z.
   std::string seen;
   char buf[256];
   while (seen.find(CURSORQUESTION) == seen.npos) {
-    ssize_t n = ::read(master, buf, sizeof buf);
+    ssize_t n = ::read(job.master(), buf, sizeof buf);
     ASSERT_GT(n, 0);
     seen.append(buf, static_cast<std::size_t>(n));
   }
-  termios during{};
-  ::tcgetattr(slave, &during);
-  (void)!::write(master, "\x1a", 1);
-  char stopped = 0;
-  EXPECT_EQ(::read(told[0], &stopped, 1), 1);
-  termios now{};
-  ::tcgetattr(slave, &now);
-  (void)!::write(go[1], "g", 1);
-  int status = 0;
-  ::waitpid(shell, &status, 0);
-  termios after{};
-  ::tcgetattr(slave, &after);
-  for (int fd : {master, slave, told[0], go[0], go[1]})
-    ::close(fd);
+  termios during = job.modes();
+  (void)!::write(job.master(), "\x1a", 1);
+  int stopped = job.stopped();
+  termios now = job.modes();
+  job.resume();
+  int status = job.end();
+  termios after = job.modes();
+  termios before = job.modesBefore();
   if ((during.c_lflag & LINEMODES) != ISIG)
     GTEST_SKIP() << "the question was over before the stop";
-  EXPECT_EQ(stopped, 's');
+  EXPECT_EQ(stopped, SIGTSTP);
   EXPECT_EQ(now.c_lflag & LINEMODES, before.c_lflag & LINEMODES);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(after.c_lflag & LINEMODES, before.c_lflag & LINEMODES);
@@ -463,6 +577,124 @@ TEST(OwnTerminal, DumbTerminalGetsNoEscapeByte) {
     EXPECT_EQ(terminal.written().find('\x1b'), std::string::npos)
         << terminal.written();
     EXPECT_EQ(ytest::ReadFile(dir / "SHEET.WK1"), sheet);
+  }
+}
+
+// ---- Key mode --------------------------------------------------------------
+// A program that reads keys one by one gets each as it is typed, none of
+// them shown by the terminal, on a terminal left in its cooked mode: Enter
+// as CR, an arrow as 00h 48h. 01h shows the key itself, on standard output.
+TEST(KeyMode, KeysComeAsTypedWithoutEcho) {
+  struct Case {
+    const char *STEPS, *TYPED, *READ;
+  } cases[] = {
+      {"78", "a\r", "7:97 8:13 "},
+      {"rggg", "\x1b[Aq", "g:0 g:72 g:113 "},
+      {"1", "q", "q1:113 "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.STEPS);
+    OwnTerminal terminal(c.STEPS);
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.awaitModes(true));
+    terminal.type(c.TYPED);
+    int status = 0;
+    ASSERT_TRUE(terminal.endsWithin(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(terminal.results(), c.READ);
+    EXPECT_EQ(terminal.written(), "");
+    EXPECT_TRUE(terminal.modesAsBefore());
+  }
+}
+
+// A line read after key reads has the user's line mode back, with the
+// terminal's own echo and editing.
+TEST(KeyMode, ALineAfterKeysHasTheTerminalsEcho) {
+  OwnTerminal terminal("7l");
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.awaitModes(true));
+  terminal.type("k");
+  ASSERT_TRUE(terminal.awaitModes(false));
+  terminal.type("abx\x7f"
+                "c\r");
+  int status = 0;
+  ASSERT_TRUE(terminal.endsWithin(status));
+  EXPECT_EQ(terminal.results(), "7:107 l:[abc] ");
+  EXPECT_EQ(terminal.written(), "abx\b \bc\r\n");
+}
+
+// 06h with no key typed answers at once that there is none.
+TEST(KeyMode, NoKeyWaitingAnswersAtOnce) {
+  OwnTerminal terminal("6");
+  ASSERT_TRUE(terminal.started());
+  int status = 0;
+  ASSERT_TRUE(terminal.endsWithin(status));
+  EXPECT_EQ(terminal.results(), "6:-0 ");
+  EXPECT_TRUE(terminal.modesAsBefore());
+}
+
+// However the run ends while key mode is in effect, the terminal has every
+// mode it had before: an end, an exit with a code, a panic, a signal, the
+// user's Ctrl-C (the signal keys stay on).
+TEST(KeyMode, TheUsersModesComeBackAtEveryEnd) {
+  struct Case {
+    const char *STEPS, *TYPED;
+    int SIGNAL; // sent once key mode is in effect
+    bool SIGNALLED;
+    int CODE; // exit code or signal
+  } cases[] = {
+      {"7", "a", 0, false, 0},        {"7x", "a", 0, false, 3},
+      {"7p", "a", 0, false, 1},       {"7", "", SIGTERM, true, SIGTERM},
+      {"7", "\x03", 0, true, SIGINT},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.STEPS) + " " + std::to_string(c.CODE));
+    OwnTerminal terminal(c.STEPS);
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.awaitModes(true));
+    terminal.type(c.TYPED);
+    if (c.SIGNAL)
+      terminal.signal(c.SIGNAL);
+    int status = 0;
+    ASSERT_TRUE(terminal.endsWithin(status));
+    if (c.SIGNALLED)
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.CODE) << status;
+    else
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.CODE) << status;
+    EXPECT_TRUE(terminal.modesAsBefore());
+  }
+}
+
+// A program stopped while it reads keys leaves the user's modes while it
+// is stopped; continued in the foreground, it reads keys as they are typed,
+// and leaves the modes as they were. Stopped by Ctrl-Z in key mode; or, as
+// a background job, by its read of the terminal (SIGTTIN), as the host
+// stops any such reader, not by a change of modes (SIGTTOU), which it
+// makes none of there.
+TEST(JobControl, StopWhileReadingKeysHandsTheModesBack) {
+  struct Case {
+    bool FOREGROUND;
+    int STOP;
+  } cases[] = {{true, SIGTSTP}, {false, SIGTTIN}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(strsignal(c.STOP));
+    Job job(".", {KEYREADER_BIN, "7"}, c.FOREGROUND, true);
+    ASSERT_TRUE(job.started());
+    if (c.FOREGROUND) {
+      ASSERT_TRUE(job.awaitKeyMode());
+      (void)!::write(job.master(), "\x1a", 1);
+    }
+    int stopped = job.stopped();
+    termios whileStopped = job.modes();
+    job.resume();
+    ASSERT_TRUE(job.awaitKeyMode());
+    (void)!::write(job.master(), "a", 1);
+    int status = job.end();
+    EXPECT_EQ(stopped, c.STOP);
+    EXPECT_TRUE(SAMEMODES(whileStopped, job.modesBefore()));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(job.results(), "7:97 ");
+    EXPECT_TRUE(SAMEMODES(job.modes(), job.modesBefore()));
   }
 }
 
