@@ -32,8 +32,8 @@ const char *const FILES[] = {
     "sheets/q3.wk1",
     "pair/Q.wk1",
     "pair/q.wk1",
-    "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/hhhhhhhh/"
-    "x.wk1",
+    ("aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/hhhhhhhh/"
+     "x.wk1"),
     // Directory parts of 64 and 65 characters, a backslash at each end.
     "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/y.wk1",
     "aaaaaaa/bbbbbbb/ccccccc/ddddddd/eeeeeee/fffffff/ggggggg/hhhhhhh/z.wk1",
