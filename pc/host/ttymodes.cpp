@@ -46,12 +46,13 @@ const termios *WANTED() {
 // The modes wanted now, or the user's; from the foreground only. False
 // when the modes wanted could not be set.
 bool APPLY() {
+  const termios *modes = WANTED();
+  if (!modes && !CHANGED)
+    return true; // the user's modes are in effect
   if (FD < 0 || !FOREGROUND(FD))
     return false;
-  const termios *modes = WANTED();
   if (!modes) {
-    if (CHANGED)
-      ::tcsetattr(FD, TCSANOW, &USERMODES);
+    ::tcsetattr(FD, TCSANOW, &USERMODES);
     CHANGED = 0;
     return true;
   }
@@ -120,7 +121,7 @@ bool BIND(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
     return false;
-  if (WANTKEYS || ASKING)
+  if (WANTKEYS || ASKING || CHANGED) // the user's modes are kept already
     return st.st_rdev == DEVICE;
   termios user{};
   if (::tcgetattr(fd, &user) != 0)
@@ -184,7 +185,7 @@ void HOST_LINEMODE() {
 }
 
 bool HOST_ASK(int fd) {
-  if (ASKING || !BIND(fd) || !FOREGROUND(fd))
+  if (ASKING || !BIND(fd))
     return false;
   termios asking = WANTKEYS && CHANGED ? KEYMODES : USERMODES;
   asking.c_lflag &= ~(ICANON | ECHO);
