@@ -132,7 +132,9 @@ inline void DOS_COPYREAD(UBYTE *to, const UBYTE *from, UWORD count) {
 
 /// The block of DOS's last read of a host file, while no other DOS call has
 /// been made since: a read of the same handle that lies wholly in it is
-/// served by PC_INT in line, as DOS's function 3Fh would serve it.
+/// served by PC_INT in line, as DOS's function 3Fh would serve it, as many
+/// times as the window has reads left; the next goes to DOS, which opens
+/// the window again.
 struct PC_READWINDOW {
   PC_ISR DOS = nullptr;         ///< the INT 21h routine that set it; null: none
   Y_ARG HANDLE = 0;             ///< BX of that read
@@ -140,21 +142,24 @@ struct PC_READWINDOW {
   unsigned long long BASE = 0;  ///< file offset of BYTES[0]
   std::size_t VALID = 0;        ///< bytes of the block that the file holds
   const UBYTE *BYTES = nullptr; ///< the block
+  unsigned LEFT = 0;            ///< reads it may still serve in line
 };
 /// The window of DOS's last read.
 extern PC_READWINDOW PC_LASTREAD;
 
-/// Serves function 3Fh in line when the read lies in PC_LASTREAD and INT 21h
-/// still leads to the routine that set it; false leaves it to the full path.
+/// Serves function 3Fh in line when the read lies in PC_LASTREAD, INT 21h
+/// still leads to the routine that set it and the window has reads left;
+/// false leaves it to the full path.
 inline bool PC_READINLINE(Y_REGS *regs, UWORD *flags) {
-  const PC_READWINDOW &w = PC_LASTREAD;
+  PC_READWINDOW &w = PC_LASTREAD;
   if (static_cast<UBYTE>(regs->AX >> 8) != 0x3F || regs->BX != w.HANDLE ||
-      !w.DOS || PC_VECTORS[0x21] != w.DOS || *w.POS < w.BASE)
+      !w.DOS || PC_VECTORS[0x21] != w.DOS || *w.POS < w.BASE || w.LEFT == 0)
     return false;
   const UWORD count = static_cast<UWORD>(regs->CX);
   const unsigned long long offset = *w.POS - w.BASE;
   if (offset + count > w.VALID)
     return false;
+  --w.LEFT;
   *w.POS += count;
   regs->AX = count;
   *flags = static_cast<UWORD>(PC_FLAGS & ~PC_CF);

@@ -204,12 +204,18 @@ const UBYTE *DOS_INLASTBLOCK(const DOS_OPENFILE *f, UWORD count) {
 
 PC_READWINDOW PC_LASTREAD;
 
-// Not in a web page, whose timer is polled by every DOS call.
+// On the host the window serves every read in it; in a web page, whose
+// timer DOS calls poll, one read in POLLEDEVERY goes to DOS all the same,
+// so that the timer is polled however long a program reads within a block.
 void DOS_OPENWINDOW(DOS_OPENFILE *f, Y_ARG handle) {
-  if constexpr (TIMER_POLLEDBYCALLS)
-    return;
-  PC_LASTREAD = {DOS_INT21,       handle,           &f->POS,
-                 LASTBLOCK->BASE, LASTBLOCK->VALID, LASTBLOCK->BYTES.get()};
+  constexpr unsigned UNLIMITED = ~0u, POLLEDEVERY = 64;
+  PC_LASTREAD = {DOS_INT21,
+                 handle,
+                 &f->POS,
+                 LASTBLOCK->BASE,
+                 LASTBLOCK->VALID,
+                 LASTBLOCK->BYTES.get(),
+                 TIMER_POLLEDBYCALLS ? POLLEDEVERY - 1 : UNLIMITED};
 }
 
 namespace {

@@ -2,8 +2,8 @@
 // a deadline on the monotonic clock that the stand-in polls at every DOS
 // call and busy-wait turn; once it has passed, the timer's interrupt is due.
 // A page reads the clock through its script, which costs more than a DOS
-// call, so a poll reads it only once in POLLSPERREAD: a few microseconds
-// apart while the program calls DOS at its usual rate.
+// call, so a poll reads it only once in POLLSPERREAD: well under a
+// millisecond apart while the program calls DOS at its usual rate.
 #include "machine/machine.h"
 
 #include <chrono>

@@ -718,6 +718,27 @@ TEST_F(Handles, AHookOnDosSeesEveryRead) {
   });
 }
 
+// The window of the last read serves as many reads in line as it has left,
+// then the next goes to DOS, which opens it again (a web page's timer is
+// polled by DOS calls). A poison in place of the window's bytes tells the
+// two paths apart.
+TEST_F(Handles, AWindowServesTheReadsItHasLeftThenDosServesTheNext) {
+  std::string model = LETTERS(1000, 4);
+  std::string path = FILE(model);
+  LIVE([&] {
+    UWORD h = OPENHOST(path, DOS_READACCESS);
+    READTEXT(h, 10);
+    READTEXT(h, 10); // in the block of the first: opens the window
+    const std::string poison(model.size(), 'Z');
+    PC_LASTREAD.BYTES = reinterpret_cast<const UBYTE *>(poison.data());
+    PC_LASTREAD.LEFT = 2;
+    EXPECT_EQ(READTEXT(h, 10), poison.substr(20, 10));
+    EXPECT_EQ(READTEXT(h, 10), poison.substr(30, 10));
+    EXPECT_EQ(READTEXT(h, 10), model.substr(40, 10));
+    EXPECT_EQ(READTEXT(h, 10), model.substr(50, 10));
+  });
+}
+
 TEST_F(Handles, ReopeningAFileDropsWhatWasBuffered) {
   std::string path = FILE("old contents");
   LIVE([&] {
