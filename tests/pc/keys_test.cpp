@@ -16,8 +16,10 @@ struct Chunk {
   bool LATE = false;
 };
 
-// Every byte the keyboard gives for the chunks, read `each` at a time.
-std::string Keys(std::vector<Chunk> chunks, std::size_t each = 16) {
+// Every byte the keyboard gives for the chunks, read `each` at a time, each
+// read waiting `waitms` for its first key (-1: for ever).
+std::string Keys(std::vector<Chunk> chunks, std::size_t each = 16,
+                 int waitms = -1) {
   std::size_t next = 0;
   DOS_KEYSOURCE terminal = [&](UBYTE *out, std::size_t n, int waitms) {
     if (next == chunks.size())
@@ -34,7 +36,7 @@ std::string Keys(std::vector<Chunk> chunks, std::size_t each = 16) {
   DOS_KEYBOARD keyboard;
   std::string keys;
   UBYTE buffer[16];
-  for (long long n; (n = keyboard.READ(terminal, buffer, each)) > 0;)
+  for (long long n; (n = keyboard.READ(terminal, buffer, each, waitms)) > 0;)
     keys.append(reinterpret_cast<const char *>(buffer),
                 static_cast<std::size_t>(n));
   return keys;
@@ -98,6 +100,23 @@ TEST(Keyboard, ASequenceSplitAcrossReadsIsOneKey) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(Keys(c.TYPED), Extended(c.SCAN));
+}
+
+// A read that only looks (06h) takes the keys typed and waits for none,
+// but for the rest of a sequence begun.
+TEST(Keyboard, ALookTakesOnlyWhatIsTyped) {
+  struct Case {
+    const char *NAME;
+    std::vector<Chunk> TYPED;
+    std::string KEYS;
+  } cases[] = {
+      {"nothing typed", {}, ""},
+      {"a key typed later", {{"q"}, {"x", true}}, "q"},
+      {"a sequence split across reads", {{"\x1b"}, {"[A"}}, Extended(0x48)},
+      {"Esc, then after a pause [A", {{"\x1b"}, {"[A", true}}, "\x1b[A"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(Keys(c.TYPED, 16, 0), c.KEYS) << c.NAME;
 }
 
 // A reader that takes a byte at a time, as DOS's console functions do,
