@@ -67,12 +67,15 @@ TEST(Keyboard, EachKeyIsZeroThenItsScanCode) {
     EXPECT_EQ(Keys({{c.SEQUENCE}}), Extended(c.SCAN)) << c.SEQUENCE + 1;
 }
 
+// A row of typing: what the terminal sends and the keys that come of it.
+struct Typing {
+  const char *NAME;
+  std::vector<Chunk> TYPED;
+  std::string KEYS;
+};
+
 TEST(Keyboard, OtherBytesPassAsTyped) {
-  struct Case {
-    const char *NAME;
-    std::vector<Chunk> TYPED;
-    std::string KEYS;
-  } cases[] = {
+  const Typing cases[] = {
       {"a lone Esc", {{"\x1b"}}, "\x1b"},
       {"Esc, then after a pause [A", {{"\x1b"}, {"[A", true}}, "\x1b[A"},
       {"two Escs", {{"\x1b\x1b"}}, "\x1b\x1b"},
@@ -84,7 +87,7 @@ TEST(Keyboard, OtherBytesPassAsTyped) {
       {"a cursor report", {{"\x1b[12;40R"}}, "\x1b[12;40R"},
       {"a sequence cut by a pause", {{"\x1b[1"}, {"x", true}}, "\x1b[1x"},
   };
-  for (const Case &c : cases)
+  for (const Typing &c : cases)
     EXPECT_EQ(Keys(c.TYPED), c.KEYS) << c.NAME;
 }
 
@@ -105,17 +108,13 @@ TEST(Keyboard, ASequenceSplitAcrossReadsIsOneKey) {
 // A read that only looks (06h) takes the keys typed and waits for none,
 // but for the rest of a sequence begun.
 TEST(Keyboard, ALookTakesOnlyWhatIsTyped) {
-  struct Case {
-    const char *NAME;
-    std::vector<Chunk> TYPED;
-    std::string KEYS;
-  } cases[] = {
+  const Typing cases[] = {
       {"nothing typed", {}, ""},
       {"a key typed later", {{"q"}, {"x", true}}, "q"},
       {"a sequence split across reads", {{"\x1b"}, {"[A"}}, Extended(0x48)},
       {"Esc, then after a pause [A", {{"\x1b"}, {"[A", true}}, "\x1b[A"},
   };
-  for (const Case &c : cases)
+  for (const Typing &c : cases)
     EXPECT_EQ(Keys(c.TYPED, 16, 0), c.KEYS) << c.NAME;
 }
 
