@@ -24,7 +24,8 @@
 # JobControl (tests/tool/terminal_test.cpp) types Ctrl-Z while the tool
 # waits, for a real-time bound, for the terminal's answer; under memcheck
 # the test and the tool run so slowly that the wait may be over first, and
-# what it checks is the terminal's modes, not memory.
+# what it checks, there and for the jobs that read keys, is the terminal's
+# modes, not memory.
 #
 # Usage: tests/valgrind.sh [build directory]   (default build-valgrind; an
 # existing build of the default configuration is used as it is)
