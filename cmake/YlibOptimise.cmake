@@ -8,12 +8,12 @@
 # (the request layer's call through a device's handler among them) and how
 # to lay out the branches. The tests and benchmarks link the same archives,
 # so the suite checks the code that is installed. YLIB_PGO=OFF leaves the
-# profile out; the sanitizer and fuzz builds take neither, the web build
-# no profile.
+# profile out; the sanitizer, fuzz and web builds take neither (the web
+# page is compiled at -O2, which is faster there).
 set(YLIB_OPTIMISED_TARGETS pc ylib pc_main karvo)
 set(YLIB_OPTIMISED_CONFIGS Release RelWithDebInfo)
 
-if(NOT YLIB_SANITIZE AND NOT YLIB_FUZZ)
+if(NOT YLIB_SANITIZE AND NOT YLIB_FUZZ AND NOT EMSCRIPTEN)
   set(optimised $<CONFIG:Release,RelWithDebInfo>)
   foreach(target ${YLIB_OPTIMISED_TARGETS})
     target_compile_options(${target} PRIVATE $<${optimised}:-O3>)
