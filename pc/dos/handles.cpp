@@ -527,10 +527,9 @@ UWORD DOS_READKEY(UWORD handle, UBYTE &key, bool &got, DOS_CONSOLEREAD how) {
   UWORD done = 0;
   DOS_OPENFILE *f = nullptr;
   UWORD error = READABLE(handle, f);
-  if (!error && f->KIND == DOS_CONSOLE)
-    error = READCONSOLEAS(*f, &key, 1, &done, how);
-  else if (!error)
-    error = DOS_READHANDLE(handle, &key, 1, &done);
+  if (!error)
+    error = f->KIND == DOS_CONSOLE ? READCONSOLEAS(*f, &key, 1, &done, how)
+                                   : KINDOPS[f->KIND].READ(*f, &key, 1, &done);
   got = done == 1;
   if (got && key == '\r') // the LF that a cooked read would owe is dropped
     f->PENDINGLF = false;

@@ -171,6 +171,17 @@ TEST(Terminal, ShowsTheBannerTheLastCountAndThePromptBelow) {
   EXPECT_EQ(ytest::ReadFile(dir / "SHEET.WK1"), sheet);
 }
 
+// Polls `ready` every 5 ms until it holds; false when 30 s pass first.
+template <class READY> bool WITHIN30S(READY ready) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 // Whether two sets of terminal modes are the same in every field.
 bool SAMEMODES(const termios &a, const termios &b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
@@ -241,25 +252,18 @@ public:
   }
   // Waits 30 s at most for the program's end; false when it has not ended.
   bool endsWithin(int &status) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ENDED && std::chrono::steady_clock::now() < deadline) {
-      ENDED = ::waitpid(PID, &status, WNOHANG) == PID;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return ENDED;
+    return WITHIN30S([&] {
+      return ENDED = ENDED || ::waitpid(PID, &status, WNOHANG) == PID;
+    });
   }
   // What the key reader wrote, once it has ended.
   std::string results() { return ytest::Drain(std::exchange(RESULTS, -1)); }
   // Waits until the terminal is out of line mode and echo (`keys`) or in
   // the modes it had at the start; false when 30 s pass first.
   bool awaitModes(bool keys) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!(keys ? (modes() & (ICANON | ECHO)) == 0 : modesAsBefore())) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return WITHIN30S([&] {
+      return keys ? (modes() & (ICANON | ECHO)) == 0 : modesAsBefore();
+    });
   }
   // Whether every mode of the terminal is as it was at the start.
   bool modesAsBefore() const {
@@ -416,13 +420,7 @@ public:
   // Waits until the terminal is out of line mode and echo; false when 30 s
   // pass first.
   bool awaitKeyMode() const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (modes().c_lflag & (ICANON | ECHO)) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return WITHIN30S([&] { return (modes().c_lflag & (ICANON | ECHO)) == 0; });
   }
   std::string results() { return ytest::Drain(std::exchange(OUT[0], -1)); }
 
