@@ -128,10 +128,10 @@ TEST(LineInput, ReadsALineAsDosDoes) {
       {"the end of the input", "last", 10, {"last", ""}, "last\r\r"},
       {"room for the CR only", "ab\r", 1, {""}, "\a\a\r"},
       {"all 254 characters",
-       std::string(260, 'x') + "\r",
+       std::string(260, 'x') + '\r',
        255,
        {std::string(254, 'x')},
-       std::string(254, 'x') + std::string(6, '\a') + "\r"},
+       std::string(254, 'x') + std::string(6, '\a') + '\r'},
   };
   for (const Case &c : cases) {
     ytest::LifeResult r = ytest::InLife(
